@@ -433,6 +433,7 @@ IndexedStatements::IndexedStatements(ListDescription const& list,
     , walked_window(walked_window_sql(list))
     , unfiltered_count(unfiltered_count_sql(list, std::nullopt))
     , unfiltered_indexed_count { unfiltered_count_sql(list, false), unfiltered_count_sql(list, true) }
+    , counted_in_kept_texts(counted_by_kept_texts(list))
 {
     if (!windowed)
         return;

@@ -143,6 +143,9 @@ struct IndexedStatements {
     std::string walked_window;
     std::string unfiltered_count;
     std::array<std::string, 2> unfiltered_indexed_count;
+    // Whether the kept texts are the listed rows', a text a row, so that the
+    // unfiltered counts read them alone.
+    bool counted_in_kept_texts;
 
     explicit IndexedStatements(ListDescription const& list,
                                std::function<std::string(std::string const&)> const& windowed = {});

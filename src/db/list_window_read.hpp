@@ -28,7 +28,8 @@ struct WindowAsked {
     ListWindow const& window;
     // Its filters keep every row the list can show (no parameter filter
     // narrows it), so that a list declaring `fixed_filters` counts it in
-    // the kept texts alone.
+    // the kept texts alone, as one whose filters take no parameter always
+    // does.
     bool keeps_every_row = false;
     // A search shorter than a trigram reads the kept texts too; a list that
     // holds such a text on nearly every row finds a window soonest by its
@@ -50,7 +51,8 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
     auto search = kept.indexed_search(window.search);
     if (search && search->scanned && !asked.short_search_kept)
         search.reset();
-    auto const unfiltered = asked.keeps_every_row && kept.made() && !list.fixed_filters.empty();
+    auto const unfiltered = kept.made() && statements.counted_in_kept_texts
+        && (list.next_parameter == 2 || (asked.keeps_every_row && !list.fixed_filters.empty()));
     auto const& indexed_count = unfiltered ? statements.unfiltered_indexed_count : statements.indexed_count;
     IndexedPlan plan;
     if (search)

@@ -1,6 +1,7 @@
 #include "repositories/temperature_log_repository.hpp"
 
 #include "db/list_description.hpp"
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -28,6 +29,20 @@ constexpr std::array kReadingColumns {
         .heading = "temp-rilevata", .kind = db::CellKind::composite, .source = "plain_number(t.temperature) || ' °C'" },
 };
 
+// A reading's text changes with the reading, its unit's name and limits,
+// and its recorder's name or whether they are still active.
+constexpr std::array kReadingSources {
+    db::KeptSource { .table = "temperature_logs",
+                     .rows = "SELECT {row}.id",
+                     .columns = "storage_unit_id, recorded_by_user_id, recorded_at, temperature" },
+    db::KeptSource { .table = "storage_units",
+                     .rows = "SELECT id FROM temperature_logs WHERE storage_unit_id = {row}.id",
+                     .columns = "id, name, min_temperature, max_temperature" },
+    db::KeptSource { .table = "users",
+                     .rows = "SELECT id FROM temperature_logs WHERE recorded_by_user_id = {row}.id",
+                     .columns = "id, first_name, last_name, active" },
+};
+
 } // namespace
 
 // Readings of one time come newest id first.
@@ -39,6 +54,7 @@ db::ListDescription const reading_list {
     .filters = "1",
     .order = "ORDER BY t.recorded_at DESC, t.id DESC",
     .next_parameter = 2,
+    .index = { .name = "list_search_readings", .id = "t.id", .sources = kReadingSources, .walked_in_order = true },
 };
 
 Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& connection)
@@ -49,18 +65,15 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
 
 Result<TemperatureLogWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
-    static std::string const window_sql = db::window_sql(reading_list);
-    static std::string const count_sql = db::count_sql(reading_list);
-    auto const pattern = window.search_pattern();
-    TemperatureLogWindowRows answer;
-    answer.rows = TRY(connection.query<TemperatureLogRow>(window_sql, db::read<TemperatureLogRow>, pattern,
-                                                          window.limit, window.offset));
-    if (auto const told = window.count_told_by(answer.rows.size()))
-        answer.count = *told;
-    else
-        answer.count.total = TRY(db::count_rows(connection, count_sql, pattern));
-    return answer;
+    static db::IndexedStatements const statements(reading_list);
+    return db::read_window<std::vector<TemperatureLogRow>>(
+        connection, reading_list, statements, { .window = window },
+        [&](std::string const& sql, auto const&... parameters) {
+            return connection.query<TemperatureLogRow>(sql, db::read<TemperatureLogRow>, parameters...);
+        },
+        db::rows_listed);
 }
+
 Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log)
 {
     TRY(transaction.execute("INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/list_description.hpp"
+#include "db/list_window_read.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -20,10 +21,7 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
 extern db::ListDescription const reading_list;
 // One window of the readings whose shown text contains the search, and the
 // count of every such reading.
-struct TemperatureLogWindowRows {
-    std::vector<TemperatureLogRow> rows;
-    WindowCount count;
-};
+using TemperatureLogWindowRows = db::WindowRead<std::vector<TemperatureLogRow>>;
 Result<TemperatureLogWindowRows> get_window(db::Connection& connection, ListWindow const& window);
 // Answers the new id.
 Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log);

@@ -10,6 +10,7 @@
 #include "repositories/production_batch_repository.hpp"
 #include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
+#include "repositories/temperature_log_repository.hpp"
 
 #include <vector>
 
@@ -28,7 +29,8 @@ std::vector<db::ListDescription const*> kept_lists()
                                                     &production_batch_repository::history_list,
                                                     &sale_repository::sale_list,
                                                     &recall_repository::recall_list,
-                                                    &audit_log_repository::journal_list };
+                                                    &audit_log_repository::journal_list,
+                                                    &temperature_log_repository::reading_list };
     for (auto const* list : document_reference_repository::kept_labels())
         lists.push_back(list);
     return lists;

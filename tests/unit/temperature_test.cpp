@@ -1,3 +1,4 @@
+#include "db/pool.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "support/lan_route_test.hpp"
 #include "support/lot_fixture.hpp"
@@ -200,13 +201,35 @@ TEST_F(TemperatureTest, ReadingsComeInWindowsNewestFirstSearchedInTheDatabase)
         { { { "search", "°_" } }, {} },
         { { { "search", "nothing" } }, {} },
     };
-    for (auto const& [arguments, expected] : cases) {
-        auto windowed = arguments;
-        windowed["limit"] = 50;
-        auto const answer = ok("get_temperatures", windowed);
-        EXPECT_EQ(listed_ids(answer), expected) << arguments.dump();
-        EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
-    }
+    auto const expect_found = [&](std::vector<Case> const& searches, std::string const& when) {
+        for (auto const& [arguments, expected] : searches) {
+            auto windowed = arguments;
+            windowed["limit"] = 50;
+            auto const answer = ok("get_temperatures", windowed);
+            EXPECT_EQ(listed_ids(answer), expected) << when << ": " << arguments.dump();
+            EXPECT_EQ(answer["total"], expected.size()) << when << ": " << arguments.dump();
+        }
+    };
+    // The rows written beside the program are marked until one of its
+    // writes writes their texts again; so are those of a renamed unit and
+    // of a recorder who leaves.
+    auto const write_marked_texts = [&] {
+        ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction&) -> Result<void> { return {}; }));
+    };
+    expect_found(cases, "marked");
+    write_marked_texts();
+    expect_found(cases, "written");
+    insert("UPDATE storage_units SET name = 'Abbattitore' WHERE id = " + std::to_string(m_cold_room)
+           + "; UPDATE users SET active = 0 WHERE id = " + std::to_string(m_user));
+    std::vector<Case> const changed {
+        { { { "search", "cella" } }, {} },
+        { { { "search", "abbattitore [min" } }, { middle } },
+        { { { "search", "mario" } }, {} },
+        { { { "search", "?" } }, { newest, middle, same_time_second, same_time_first, oldest } },
+    };
+    expect_found(changed, "changed, marked");
+    write_marked_texts();
+    expect_found(changed, "changed, written");
 
     auto const whole = ok("get_temperatures");
     ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
