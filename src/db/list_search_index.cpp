@@ -323,10 +323,6 @@ ListDescription const* kept_list_named(std::string_view name)
     return kept == g_indexed.end() ? nullptr : *kept;
 }
 
-} // namespace
-
-namespace {
-
 // The FTS5 phrase of exactly this text.
 std::string phrase_of(std::string_view text)
 {
