@@ -162,10 +162,10 @@ std::string order_by(ReferenceKind const& kind, Order order)
 }
 
 // A kind's offered records as the choice shows them, in one order: by their
-// label alone, which is all its search looks at, read through the kept
-// labels for a search of a trigram or more, or shorter. The closest first
-// reads ?2 and ?3, the typed text and the pattern of texts that begin with
-// it.
+// label alone (and the key it holds), which is all its search looks at, read
+// through the kept labels for a search of a trigram or more, or shorter. The
+// plain statement of the closest first reads ?2 and ?3, the patterns of the
+// typed text and of texts that begin with it.
 struct ReferenceList {
     ReferenceList(ReferenceKind const& kind, Order order)
         : record(fmt::format("{} AS id, '{}' AS reference_table, {} AS label", kind.id, kind.table, kind.label))
