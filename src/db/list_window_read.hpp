@@ -76,8 +76,9 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
         return WindowRead<Rows> { .rows = std::move(rows), .count = *told };
     auto const total = search ? TRY(count_rows(connection, indexed_count[search->scanned], search->bound, filters...,
                                                nullptr, nullptr, search->folded))
-        : unfiltered          ? TRY(count_rows(connection, statements.unfiltered_count))
-                              : TRY(count_rows(connection, statements.count, window.search_pattern(), filters...));
+        : unfiltered && window.search.empty()
+        ? TRY(count_rows(connection, statements.unfiltered_count))
+        : TRY(count_rows(connection, statements.count, window.search_pattern(), filters...));
     return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = total } };
 }
 

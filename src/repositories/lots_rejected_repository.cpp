@@ -44,12 +44,12 @@ constexpr std::array kRejectedLotSources {
 
 db::ListDescription const rejected_lot_list {
     .record = kRejectedLotRecord,
-    .from = "FROM lots_rejected",
+    .from = "FROM lots_rejected r",
     .columns = kRejectedLotColumns,
     .filters = "1",
     .order = "ORDER BY created_at DESC, id DESC",
     .next_parameter = 2,
-    .index = { .name = "list_search_rejected_lots", .id = "id", .sources = kRejectedLotSources },
+    .index = { .name = "list_search_rejected_lots", .id = "r.id", .sources = kRejectedLotSources },
 };
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot const& rejected)

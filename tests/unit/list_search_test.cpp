@@ -1,5 +1,6 @@
 #include "db/list_description.hpp"
 #include "db/migrations.hpp"
+#include "db/pool.hpp"
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "db/shown_language.hpp"
@@ -764,6 +765,28 @@ TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
         auto const answer = answered(command, route, { { "limit", 2 }, { "search", "CAFFÈ" } });
         EXPECT_EQ(answer.value("rows", Json::array()).size(), 2U) << command;
         EXPECT_EQ(answer.value("total", std::int64_t { -1 }), total) << command;
+    }
+
+    // A text on nearly every rejected lot is read by a walk of the list in
+    // its order: each window holds the very rows that show it, whether their
+    // texts are marked or written again. A character no row shows counts
+    // none.
+    for (auto const labels : { "marked", "written" }) {
+        for (auto const offset : { 0, 100, 250 }) {
+            auto const answer = answered("get_rejected_lots", "/api/rejected-lots",
+                                         { { "limit", 50 }, { "offset", offset }, { "search", "PANE" } });
+            std::string ids;
+            for (auto const& row : answer.value("rows", Json::array()))
+                ids += (ids.empty() ? "" : ",") + std::to_string(row["id"].get<std::int64_t>());
+            EXPECT_EQ(ids,
+                      query_text("SELECT group_concat(id, ',') FROM (SELECT id FROM lots_rejected WHERE "
+                                 "supplier_food_name = 'Pane' ORDER BY created_at DESC, id DESC LIMIT 50 OFFSET "
+                                 + std::to_string(offset) + ")"))
+                << labels << " from " << offset;
+        }
+        auto const none = answered("get_rejected_lots", "/api/rejected-lots", { { "limit", 50 }, { "search", "§" } });
+        EXPECT_EQ(none.value("total", std::int64_t { -1 }), 0) << labels;
+        ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction&) -> Result<void> { return {}; }));
     }
 }
 
