@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorbel::db {
 
@@ -84,5 +85,19 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
 
 // How many rows a window of one line a row holds.
 inline constexpr auto rows_listed = [](auto const& rows) -> std::size_t { return rows.size(); };
+
+// The same for a list whose rows each read as one `Record`, a line a row.
+template <class Record, class... Filters>
+Result<WindowRead<std::vector<Record>>> read_record_window(Connection& connection, ListDescription const& list,
+                                                           IndexedStatements const& statements,
+                                                           WindowAsked const& asked, Filters const&... filters)
+{
+    return read_window<std::vector<Record>>(
+        connection, list, statements, asked,
+        [&](std::string const& sql, auto const&... parameters) {
+            return connection.query<Record>(sql, read<Record>, parameters...);
+        },
+        rows_listed, filters...);
+}
 
 } // namespace quorbel::db

@@ -84,15 +84,13 @@ Result<std::vector<AuditLog>> get_all(db::Connection& connection)
 
 Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    auto const read = [&](std::string const& sql, auto const&... parameters) {
-        return connection.query<AuditLog>(sql, db::read<AuditLog>, parameters...);
-    };
     if (query.tableName && query.recordId) {
         static std::string const record_rows_sql = db::window_sql(journal_of_record);
         static std::string const record_count_sql = db::count_sql(journal_of_record);
         auto const pattern = window.search_pattern();
-        auto rows = TRY(read(record_rows_sql, pattern, query.tableName, query.recordId, query.operation, query.userId,
-                             window.limit, window.offset));
+        auto rows = TRY(connection.query<AuditLog>(record_rows_sql, db::read<AuditLog>, pattern, query.tableName,
+                                                   query.recordId, query.operation, query.userId, window.limit,
+                                                   window.offset));
         auto const told = window.count_told_by(rows.size());
         auto const total = told ? told->total
                                 : TRY(db::count_rows(connection, record_count_sql, pattern, query.tableName,
@@ -101,9 +99,9 @@ Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery cons
     }
     static db::IndexedStatements const statements(journal_list);
     auto const unfiltered = !query.tableName && !query.recordId && !query.operation && !query.userId;
-    auto journal = TRY(db::read_window<std::vector<AuditLog>>(
-        connection, journal_list, statements, { .window = window, .keeps_every_row = unfiltered }, read,
-        db::rows_listed, query.tableName, query.recordId, query.operation, query.userId));
+    auto journal = TRY(db::read_record_window<AuditLog>(
+        connection, journal_list, statements, { .window = window, .keeps_every_row = unfiltered }, query.tableName,
+        query.recordId, query.operation, query.userId));
     return AuditLogWindow { journal.count, std::move(journal.rows) };
 }
 

@@ -174,12 +174,7 @@ Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow con
                                       std::optional<std::string> const& archive)
 {
     static db::IndexedStatements const statements(document_list);
-    return db::read_window<std::vector<DocumentRow>>(
-        connection, document_list, statements, { .window = window },
-        [&](std::string const& sql, auto const&... parameters) {
-            return connection.query<DocumentRow>(sql, db::read<DocumentRow>, parameters...);
-        },
-        db::rows_listed, archive);
+    return db::read_record_window<DocumentRow>(connection, document_list, statements, { .window = window }, archive);
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument const& fields, std::int64_t user_id,

@@ -84,12 +84,8 @@ Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow 
     static db::IndexedStatements const statements(rejected_lot_list);
     // A search shorter than a trigram has no help from the index: on nearly
     // every row, walking them in order finds a window soonest.
-    return db::read_window<std::vector<RejectedLot>>(
-        connection, rejected_lot_list, statements, { .window = window, .short_search_kept = false },
-        [&](std::string const& sql, auto const&... parameters) {
-            return connection.query<RejectedLot>(sql, db::read<RejectedLot>, parameters...);
-        },
-        db::rows_listed);
+    return db::read_record_window<RejectedLot>(connection, rejected_lot_list, statements,
+                                               { .window = window, .short_search_kept = false });
 }
 
 Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id)

@@ -140,12 +140,8 @@ Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection
 Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& connection, ListWindow const& window)
 {
     static db::IndexedStatements const statements(history_list);
-    auto read = TRY(db::read_window<std::vector<ProductionBatch>>(
-        connection, history_list, statements, { .window = window },
-        [&](std::string const& sql, auto const&... parameters) {
-            return connection.query<ProductionBatch>(sql, db::read<ProductionBatch>, parameters...);
-        },
-        db::rows_listed));
+    auto read = TRY(
+        db::read_record_window<ProductionBatch>(connection, history_list, statements, { .window = window }));
     return ProductionHistoryWindow { read.count, std::move(read.rows) };
 }
 

@@ -139,12 +139,7 @@ Result<std::vector<Recall>> list_recalls(db::Connection& connection)
 Result<db::WindowRead<std::vector<Recall>>> list_recall_window(db::Connection& connection, ListWindow const& window)
 {
     static db::IndexedStatements const statements(recall_list);
-    return db::read_window<std::vector<Recall>>(
-        connection, recall_list, statements, { .window = window },
-        [&](std::string const& sql, auto const&... parameters) {
-            return connection.query<Recall>(sql, db::read<Recall>, parameters...);
-        },
-        db::rows_listed);
+    return db::read_record_window<Recall>(connection, recall_list, statements, { .window = window });
 }
 
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)

@@ -66,12 +66,7 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
 Result<TemperatureLogWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
     static db::IndexedStatements const statements(reading_list);
-    return db::read_window<std::vector<TemperatureLogRow>>(
-        connection, reading_list, statements, { .window = window },
-        [&](std::string const& sql, auto const&... parameters) {
-            return connection.query<TemperatureLogRow>(sql, db::read<TemperatureLogRow>, parameters...);
-        },
-        db::rows_listed);
+    return db::read_record_window<TemperatureLogRow>(connection, reading_list, statements, { .window = window });
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log)
