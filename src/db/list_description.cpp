@@ -36,6 +36,48 @@ std::string shown_cell_sql(ListColumn const& column)
 
 namespace {
 
+// `text` with each fact it names and the id written as `fact(name)` gives
+// them.
+template <class Fact>
+std::string with_facts(std::string_view text, ListDescription const& list, Fact&& fact)
+{
+    std::string written(text);
+    auto const replace = [&](std::string const& named, std::string const& value) {
+        for (auto at = written.find(named); at != std::string::npos; at = written.find(named, at + value.size()))
+            written.replace(at, named.size(), value);
+    };
+    for (auto const& kept : list.index.facts)
+        replace("{" + std::string(kept.name) + "}", fact(kept));
+    replace("{id}", fact(KeptFact { .name = "id", .source = list.index.id.empty() ? "id" : list.index.id }));
+    return written;
+}
+
+std::string fact_source(KeptFact const& fact) { return "(" + std::string(fact.source) + ")"; }
+
+std::string fact_kept(KeptFact const& fact) { return "facts." + std::string(fact.name); }
+
+} // namespace
+
+std::string plain_filters(ListDescription const& list)
+{
+    auto const filters = with_facts(list.filters, list, fact_source);
+    if (list.fixed_filters.empty())
+        return filters;
+    return fmt::format("({}) AND ({})", list.fixed_filters, filters);
+}
+
+std::string plain_order(ListDescription const& list) { return with_facts(list.order, list, fact_source); }
+
+std::string kept_filters(ListDescription const& list)
+{
+    // Filters that take no parameter keep every kept row.
+    return list.next_parameter == 2 ? std::string("1") : with_facts(list.filters, list, fact_kept);
+}
+
+std::string kept_order(ListDescription const& list) { return with_facts(list.order, list, fact_kept); }
+
+namespace {
+
 std::string contains_search(std::string_view shown) { return fmt::format("{} LIKE ?1 ESCAPE '\\'", shown); }
 
 // Each word's test is the same for every row, and SQLite makes it once per
@@ -84,14 +126,14 @@ namespace {
 
 std::string matching_rows(ListDescription const& list)
 {
-    return fmt::format("{} WHERE {} AND ({}) ", list.from, search_test(list), list.filters);
+    return fmt::format("{} WHERE {} AND ({}) ", list.from, search_test(list), plain_filters(list));
 }
 
 } // namespace
 
 std::string rows_sql(ListDescription const& list)
 {
-    return fmt::format("SELECT {} {}{} ", list.record, matching_rows(list), list.order);
+    return fmt::format("SELECT {} {}{} ", list.record, matching_rows(list), plain_order(list));
 }
 
 std::string window_sql(ListDescription const& list)

@@ -89,6 +89,14 @@ struct KeptSource {
     std::string_view columns = {};
 };
 
+// A value of a kept list's row that its filters or its order read, kept
+// beside the row's text (`ListIndex::facts`): its name, as the filters and
+// the order name it ("{name}"), and its SQL over the list's tables.
+struct KeptFact {
+    std::string_view name;
+    std::string_view source;
+};
+
 // Where an indexed list keeps each row's searched text
 // (db/list_search_index.hpp): the kept table's name, the row's id in the
 // list's tables, and every table whose writes change that text.
@@ -113,6 +121,11 @@ struct ListIndex {
     // begins with it, however short, are found through the index
     // (`line_search`).
     bool lines_marked = false;
+    // The values its filters and its order read, kept a row each in a narrow
+    // table in the list's order, so that a window its filters narrow is read
+    // and counted there rather than by testing each of the list's rows. Only
+    // for a list whose kept texts are its listed rows', a text a row.
+    std::span<KeptFact const> facts = {};
 };
 
 struct ListDescription {
@@ -122,22 +135,35 @@ struct ListDescription {
     std::string_view from;
     std::span<ListColumn const> columns;
     // The list's own filters, an SQL condition over its parameters from ?2
-    // on; "1" when it has none.
+    // on; "1" when it has none. Where `fixed_filters` are given, only those
+    // that take parameters. They name a kept fact as "{name}" and the row's
+    // id as "{id}".
     std::string_view filters;
-    // The list's order, from "ORDER BY" on.
+    // The list's order, from "ORDER BY" on, naming facts and the id as the
+    // filters do.
     std::string_view order;
     // The number of the first parameter after the filters'.
     int next_parameter;
-    // Where the filters take parameters: the part of them that takes none,
-    // which every row the list can show passes. The kept texts are then
-    // those of such rows alone, and a window whose filters keep every such
-    // row is counted in them.
+    // Where the filters take parameters: the filters that take none, which
+    // every row the list can show passes. The kept texts are then those of
+    // such rows alone, and a window whose filters keep every such row is
+    // counted in them.
     std::string_view fixed_filters = {};
     // The lines of each row, if it shows any.
     ListLines lines = {};
     // The kept index of its searched texts, if it has one.
     ListIndex index = {};
 };
+
+// The list's filters, the fixed ones with them, and its order over its own
+// tables: each fact written as its source.
+std::string plain_filters(ListDescription const& list);
+std::string plain_order(ListDescription const& list);
+
+// The filters that take parameters ("1" where none does) and the order over
+// the kept facts, as the table "facts" holds them.
+std::string kept_filters(ListDescription const& list);
+std::string kept_order(ListDescription const& list);
 
 // The SQL of the text the cell shows in the desktop language, NULL for an
 // empty cell.

@@ -23,12 +23,17 @@ constexpr std::size_t kTrigram = 3;
 // The rows a step of a making in one go writes: nothing else waits for it.
 constexpr std::int64_t kRowsAStep = 5000;
 
+// How many characters the text is to SQLite's trigram index, taken as
+// `lettered_text` takes them.
 std::size_t code_points(std::string_view text)
 {
     std::size_t count = 0;
-    for (char const c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++count;
+    for (std::size_t at = 0; at < text.size(); ++count) {
+        auto const lead = static_cast<unsigned char>(text[at++]);
+        if (lead >= 0xC0)
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                ++at;
+    }
     return count;
 }
 
@@ -103,9 +108,9 @@ std::vector<std::string> made_triggers(ListDescription const& list)
 
 // The filters every row the list can show passes, whatever its parameters:
 // all of them where they take none.
-std::string_view fixed_filters(ListDescription const& list)
+std::string fixed_filters(ListDescription const& list)
 {
-    return list.next_parameter == 2 ? list.filters : list.fixed_filters;
+    return list.next_parameter == 2 ? plain_filters(list) : std::string(list.fixed_filters);
 }
 
 // Whether the kept texts are those of the listed rows alone, a text a row,
@@ -139,14 +144,97 @@ std::string kept_texts_sql(ListDescription const& list, std::string const& rows)
                        searched_text_sql(list), list.from, where);
 }
 
-// The statements that make the kept table anew, where it holds texts of
-// other statements or none.
-std::array<std::string, 2> made_table(ListDescription const& list)
+// The index of the kept texts' letters (`lettered_text`), through which a
+// search shorter than a trigram finds its rows: one term of it.
+std::string letters_table(ListDescription const& list) { return std::string(list.index.name) + "_letters"; }
+
+// The table of the list's kept facts.
+std::string facts_table(ListDescription const& list) { return std::string(list.index.name) + "_facts"; }
+
+// The kept facts' columns, after the id.
+std::string fact_columns(ListDescription const& list)
 {
-    return {
+    std::string columns;
+    for (auto const& fact : list.index.facts)
+        columns += ", " + std::string(fact.name);
+    return columns;
+}
+
+// The index that holds the kept facts in the list's order, every fact in
+// it, so that a window walks it alone.
+std::string facts_order_index(ListDescription const& list)
+{
+    auto ordered = kept_order(list).substr(std::string_view("ORDER BY ").size());
+    for (auto at = ordered.find("facts."); at != std::string::npos; at = ordered.find("facts.", at))
+        ordered.erase(at, std::string_view("facts.").size());
+    for (auto const& fact : list.index.facts)
+        if (kept_order(list).find("facts." + std::string(fact.name)) == std::string::npos)
+            ordered += ", " + std::string(fact.name);
+    return fmt::format("CREATE INDEX {0}_in_order ON {0} ({1})", facts_table(list), ordered);
+}
+
+// The statements that make the kept table anew, where it holds texts of
+// other statements or none, and its facts' table beside it.
+std::vector<std::string> made_table(ListDescription const& list)
+{
+    std::vector<std::string> statements {
         fmt::format("DROP TABLE IF EXISTS {}", list.index.name),
         fmt::format("CREATE VIRTUAL TABLE {} USING fts5(text, tokenize = 'trigram case_sensitive 1')", list.index.name),
+        fmt::format("DROP TABLE IF EXISTS {}", letters_table(list)),
+        // Each text is in the kept table; the letters index holds its
+        // trigrams alone, without their places.
+        fmt::format("CREATE VIRTUAL TABLE {} USING fts5(text, content = '', detail = 'none', columnsize = 0, "
+                    "tokenize = 'trigram case_sensitive 1')",
+                    letters_table(list)),
     };
+    if (!list.index.facts.empty()) {
+        statements.push_back(fmt::format("DROP TABLE IF EXISTS {}", facts_table(list)));
+        statements.push_back(
+            fmt::format("CREATE TABLE {} (id INTEGER PRIMARY KEY{})", facts_table(list), fact_columns(list)));
+        statements.push_back(facts_order_index(list));
+    }
+    return statements;
+}
+
+// The ids and facts of the rows the list keeps that `rows` names.
+std::string kept_facts_sql(ListDescription const& list, std::string const& rows)
+{
+    std::string sources;
+    for (auto const& fact : list.index.facts)
+        sources += fmt::format(", ({})", fact.source);
+    return fmt::format("SELECT {}{} {}{}", list.index.id, sources, list.from, kept_rows_where(list, rows));
+}
+
+// The statement that takes the letters of the kept texts whose ids `kept`
+// names out of their index, which holds no text of its own: it is given
+// each text as it was indexed, before the text is deleted.
+std::string letters_deleted(ListDescription const& list, std::string const& kept)
+{
+    return fmt::format(
+        "INSERT INTO {0} ({0}, rowid, text) SELECT 'delete', id, lettered(c0) FROM {1}_content WHERE {2}",
+        letters_table(list), list.index.name, kept);
+}
+
+// The statements that write the texts, and the facts, of the rows `rows`
+// names (a condition on the list's tables), once the kept ones of those
+// rows are deleted: `deleted` is that condition on a kept id, named "{0}".
+std::vector<std::string> texts_written(ListDescription const& list, std::string_view deleted, std::string const& rows)
+{
+    auto const kept_rows = fmt::format(fmt::runtime(deleted), "rowid");
+    std::vector<std::string> statements {
+        letters_deleted(list, fmt::format(fmt::runtime(deleted), "id")),
+        fmt::format("DELETE FROM {} WHERE {}", list.index.name, kept_rows),
+        fmt::format("INSERT INTO {} (rowid, text) {}", list.index.name, kept_texts_sql(list, rows)),
+        fmt::format("INSERT INTO {0} (rowid, text) SELECT rowid, lettered(text) FROM {1} WHERE {2}",
+                    letters_table(list), list.index.name, kept_rows),
+    };
+    if (!list.index.facts.empty()) {
+        statements.push_back(
+            fmt::format("DELETE FROM {} WHERE {}", facts_table(list), fmt::format(fmt::runtime(deleted), "id")));
+        statements.push_back(
+            fmt::format("INSERT INTO {} (id{}) {}", facts_table(list), fact_columns(list), kept_facts_sql(list, rows)));
+    }
+    return statements;
 }
 
 // The stamp of texts being made by the statements that `made` names: never
@@ -166,19 +254,19 @@ std::string step_rows_sql(ListDescription const& list)
 // The statements that write the texts of the rows after ?1 up to ?2: a
 // write in between may have written some of them already, and the texts
 // there were may be in another language.
-std::array<std::string, 2> step_texts(ListDescription const& list)
+std::vector<std::string> step_texts(ListDescription const& list)
 {
-    return {
-        fmt::format("DELETE FROM {} WHERE rowid > ?1 AND rowid <= ?2", list.index.name),
-        fmt::format("INSERT INTO {} (rowid, text) {}", list.index.name,
-                    kept_texts_sql(list, fmt::format("{0} > ?1 AND {0} <= ?2", list.index.id))),
-    };
+    return texts_written(list, "{0} > ?1 AND {0} <= ?2", fmt::format("{0} > ?1 AND {0} <= ?2", list.index.id));
 }
 
-// The statement that drops the texts after the last row's (?1).
-std::string texts_after_sql(ListDescription const& list)
+// The statements that drop the texts after the last row's (?1).
+std::vector<std::string> texts_after(ListDescription const& list)
 {
-    return fmt::format("DELETE FROM {} WHERE rowid > ?1", list.index.name);
+    std::vector<std::string> statements { letters_deleted(list, "id > ?1"),
+                                          fmt::format("DELETE FROM {} WHERE rowid > ?1", list.index.name) };
+    if (!list.index.facts.empty())
+        statements.push_back(fmt::format("DELETE FROM {} WHERE id > ?1", facts_table(list)));
+    return statements;
 }
 
 // What the kept texts were made from: the statements that make them, then,
@@ -186,7 +274,9 @@ std::string texts_after_sql(ListDescription const& list)
 // words in.
 std::string made_from(ListDescription const& list)
 {
-    std::string statements = step_rows_sql(list) + texts_after_sql(list);
+    std::string statements = step_rows_sql(list);
+    for (auto const& statement : texts_after(list))
+        statements += statement;
     for (auto const& statement : made_table(list))
         statements += statement;
     for (auto const& statement : step_texts(list))
@@ -218,14 +308,13 @@ bool made_alike(std::optional<std::string> const& kept, std::string const& made,
     return when == KeptWhen::missing || *kept == made;
 }
 
-// The ids of the kept texts that hold the search (?1): through the index,
-// or for a search shorter than a trigram by a scan of the texts' own table
-// (FTS5 keeps them in "_content", which a plain scan reads faster than the
-// index's own).
-std::string kept_matches(ListDescription const& list, bool scanned)
+// The ids of the kept texts that hold the search (?1): through the index
+// of their trigrams, or for a search shorter than a trigram through that of
+// their letters.
+std::string kept_matches(ListDescription const& list, bool lettered)
 {
-    return scanned ? fmt::format("SELECT id FROM {}_content WHERE instr(c0, ?1) > 0", list.index.name)
-                   : fmt::format("SELECT rowid AS id FROM {0} WHERE {0} MATCH ?1", list.index.name);
+    auto const& index = lettered ? letters_table(list) : std::string(list.index.name);
+    return fmt::format("SELECT rowid AS id FROM {0} WHERE {0} MATCH ?1", index);
 }
 
 // The marked rows of the list, `changed`, that it keeps and whose text as it
@@ -241,26 +330,25 @@ std::string marked_matches(ListDescription const& list)
 // The rows whose kept text holds the search (?1), and those whose text a
 // write changed since, by their text as it is now (?{folded}): of these,
 // only the rows the list keeps.
-std::string matched_rows(ListDescription const& list, bool scanned)
+std::string matched_rows(ListDescription const& list, bool lettered)
 {
     // A marked row is left out of the kept matches by a look-up of each
     // match in the marks, which costs less than setting the two apart.
     return fmt::format("{} AND rowid NOT IN (SELECT id FROM list_search_changed WHERE list = '{}') UNION ALL SELECT "
                        "changed.id FROM {}",
-                       kept_matches(list, scanned), list.index.name, marked_matches(list));
+                       kept_matches(list, lettered), list.index.name, marked_matches(list));
 }
 
 // How many rows `matched_rows` gives: the kept matches, less the marked
 // ones among them, and the marked rows that match as they are now. Marks are
 // few, so each is looked up rather than each match in the marks.
-std::string matched_count(ListDescription const& list, bool scanned)
+std::string matched_count(ListDescription const& list, bool lettered)
 {
-    auto const kept_match = scanned
-        ? fmt::format("instr((SELECT c0 FROM {}_content WHERE id = changed.id), ?1) > 0", list.index.name)
-        : fmt::format("EXISTS (SELECT 1 FROM {0} WHERE {0} MATCH ?1 AND rowid = changed.id)", list.index.name);
+    auto const kept_match = fmt::format("EXISTS (SELECT 1 FROM {0} WHERE {0} MATCH ?1 AND rowid = changed.id)",
+                                        lettered ? letters_table(list) : std::string(list.index.name));
     return fmt::format("(SELECT COUNT(*) FROM ({})) - (SELECT COUNT(*) FROM list_search_changed changed WHERE "
                        "changed.list = '{}' AND {}) + (SELECT COUNT(*) FROM {})",
-                       kept_matches(list, scanned), list.index.name, kept_match, marked_matches(list));
+                       kept_matches(list, lettered), list.index.name, kept_match, marked_matches(list));
 }
 
 // Whether a searched cell that is not kept holds the search lower-cased
@@ -290,12 +378,12 @@ std::string unkept_cells_test(ListDescription const& list)
 
 // A walked list's id is tested as a value ("+"), so that the planner walks
 // the list's order instead of looking up each match.
-std::string indexed_rows(ListDescription const& list, bool scanned, bool walked = false)
+std::string indexed_rows(ListDescription const& list, bool lettered, bool walked = false)
 {
-    auto const matched = fmt::format("{}{} IN ({})", walked ? "+" : "", list.index.id, matched_rows(list, scanned));
+    auto const matched = fmt::format("{}{} IN ({})", walked ? "+" : "", list.index.id, matched_rows(list, lettered));
     auto const unkept = unkept_cells_test(list);
     return fmt::format("{} WHERE {} AND ({}) ", list.from, unkept.empty() ? matched : "(" + matched + unkept + ")",
-                       list.filters);
+                       plain_filters(list));
 }
 
 std::mutex g_indexed_mutex;
@@ -332,6 +420,15 @@ std::string phrase_of(std::string_view text)
     return phrase + "\"";
 }
 
+// The one trigram of the kept letters that a search shorter than a trigram
+// is: its character with the marks around it, or its two characters with
+// the mark between them.
+std::string letters_of(std::string_view search)
+{
+    auto lettered = lettered_text(search);
+    return code_points(search) == 1 ? lettered : lettered.substr(1, lettered.size() - 2);
+}
+
 } // namespace
 
 std::optional<IndexedSearch> indexed_search(std::string_view search)
@@ -340,14 +437,14 @@ std::optional<IndexedSearch> indexed_search(std::string_view search)
         return std::nullopt;
     auto folded = folded_text(search);
     if (code_points(folded) < kTrigram)
-        return IndexedSearch { .bound = folded, .folded = folded, .scanned = true };
-    return IndexedSearch { .bound = phrase_of(folded), .folded = std::move(folded), .scanned = false };
+        return IndexedSearch { .bound = phrase_of(letters_of(folded)), .folded = folded, .lettered = true };
+    return IndexedSearch { .bound = phrase_of(folded), .folded = std::move(folded), .lettered = false };
 }
 
 IndexedSearch line_search(std::string_view search, bool whole_line)
 {
     auto line = std::string(kKeptStart) + folded_text(search) + (whole_line ? "\n" : "");
-    return IndexedSearch { .bound = phrase_of(line), .folded = std::move(line), .scanned = false };
+    return IndexedSearch { .bound = phrase_of(line), .folded = std::move(line), .lettered = false };
 }
 
 Result<bool> marks_rows(Connection& connection, ListDescription const& list)
@@ -366,28 +463,28 @@ std::string searched_text_sql(ListDescription const& list)
     return fmt::format("folded_text({})", text);
 }
 
-std::string indexed_window_sql(ListDescription const& list, bool scanned)
+std::string indexed_window_sql(ListDescription const& list, bool lettered)
 {
     return fmt::format("SELECT {} {}{} LIMIT ?{} OFFSET ?{}", list.record,
-                       indexed_rows(list, scanned, list.index.walked_in_order), list.order, list.next_parameter,
+                       indexed_rows(list, lettered, list.index.walked_in_order), plain_order(list), list.next_parameter,
                        list.next_parameter + 1);
 }
 
-std::string indexed_count_sql(ListDescription const& list, bool scanned)
+std::string indexed_count_sql(ListDescription const& list, bool lettered)
 {
     // Where the kept texts are the listed rows', a common text is counted
     // in the narrow kept table alone, not by a look-up of each match.
     if (counted_by_kept_texts(list) && list.next_parameter == 2)
-        return unfiltered_count_sql(list, scanned);
-    return fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, scanned));
+        return unfiltered_count_sql(list, lettered);
+    return fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, lettered));
 }
 
-std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool> scanned)
+std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool> lettered)
 {
     if (!counted_by_kept_texts(list))
-        return scanned ? fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, *scanned)) : count_sql(list);
-    if (scanned)
-        return fmt::format("SELECT {} AS total", matched_count(list, *scanned));
+        return lettered ? fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, *lettered)) : count_sql(list);
+    if (lettered)
+        return fmt::format("SELECT {} AS total", matched_count(list, *lettered));
     // Every kept row but those a write marked, which count as they are now.
     // FTS5 keeps one size a text in its "_docsize" table, a count of which
     // reads no text.
@@ -408,7 +505,8 @@ std::string walked_window_sql(ListDescription const& list)
         list.index.id, list.index.name, searched_text_sql(list), folded);
     auto const unkept = unkept_cells_test(list);
     return fmt::format("SELECT {} {} WHERE ({}{}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
-                       kept_text_holds, unkept, list.filters, list.order, list.next_parameter, list.next_parameter + 1);
+                       kept_text_holds, unkept, plain_filters(list), plain_order(list), list.next_parameter,
+                       list.next_parameter + 1);
 }
 
 Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& list, ListWindow const& window,
@@ -419,6 +517,43 @@ Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& lis
         / static_cast<double>(std::max<std::int64_t>(total, 1));
     return walked_rows < static_cast<double>(total);
 }
+
+namespace {
+
+// The window of the ids of the kept facts that pass `kept` (a condition on
+// them) in the list's order, and the list's rows of those ids.
+std::string window_through_facts(ListDescription const& list, std::string const& kept)
+{
+    return fmt::format("SELECT {} {} WHERE {} IN (SELECT facts.id FROM {} facts WHERE {} {} LIMIT ?{} OFFSET ?{}) {}",
+                       list.record, list.from, list.index.id, facts_table(list), kept, kept_order(list),
+                       list.next_parameter, list.next_parameter + 1, plain_order(list));
+}
+
+IndexedStatements::ThroughFacts through_facts(ListDescription const& list)
+{
+    auto const filters = "(" + kept_filters(list) + ")";
+    auto const matched = [&](bool lettered) {
+        return fmt::format("facts.id IN ({}) AND {}", kept_matches(list, lettered), filters);
+    };
+    auto const counted = [&](bool lettered) {
+        return fmt::format("SELECT COUNT(*) AS total FROM ({}) matched JOIN {} facts ON facts.id = matched.id WHERE {}",
+                           kept_matches(list, lettered), facts_table(list), filters);
+    };
+    // A walk tests each row's kept text as the index holds it in order.
+    auto const text_holds = fmt::format("instr((SELECT c0 FROM {}_content WHERE id = facts.id), ?{}) > 0",
+                                        list.index.name, list.next_parameter + 2);
+    return {
+        .window = window_through_facts(list, filters),
+        // Bound as the plain count is, the search (?1) none.
+        .count = fmt::format("SELECT COUNT(*) AS total FROM {} facts WHERE ?1 IS NULL AND {}", facts_table(list),
+                             filters),
+        .indexed_window = { window_through_facts(list, matched(false)), window_through_facts(list, matched(true)) },
+        .indexed_count = { counted(false), counted(true) },
+        .walked_window = window_through_facts(list, filters + " AND " + text_holds),
+    };
+}
+
+} // namespace
 
 IndexedStatements::IndexedStatements(ListDescription const& list,
                                      std::function<std::string(std::string const&)> const& windowed)
@@ -431,10 +566,17 @@ IndexedStatements::IndexedStatements(ListDescription const& list,
     , unfiltered_indexed_count { unfiltered_count_sql(list, false), unfiltered_count_sql(list, true) }
     , counted_in_kept_texts(counted_by_kept_texts(list))
 {
+    // Only where the kept rows are the listed ones do the facts count them.
+    if (!list.index.facts.empty() && counted_in_kept_texts)
+        facts = through_facts(list);
     if (!windowed)
         return;
     for (auto* statement : { &window, &indexed_window[0], &indexed_window[1], &walked_window })
         *statement = windowed(*statement);
+    if (facts)
+        for (auto* statement :
+             { &facts->window, &facts->indexed_window[0], &facts->indexed_window[1], &facts->walked_window })
+            *statement = windowed(*statement);
 }
 
 namespace {
@@ -567,7 +709,8 @@ Result<std::int64_t> make_next_texts(Pool& pool, TextsMaking& making, std::int64
             },
             after, rows));
         if (!next.last) {
-            TRY(transaction.execute(texts_after_sql(list), after));
+            for (auto const& statement : texts_after(list))
+                TRY(transaction.execute(statement, after));
             // Texts that a change of language overtook are made again.
             if (made_from(list) == making.made)
                 TRY(transaction.execute("INSERT OR REPLACE INTO list_search_made (list, made) VALUES (?, ?)",
@@ -667,9 +810,9 @@ Result<void> rewrite_changed_texts(Connection& transaction)
         if (std::find(changed.begin(), changed.end(), name) == changed.end())
             continue;
         auto const rows = fmt::format("SELECT id FROM list_search_changed WHERE list = '{}'", name);
-        TRY(transaction.execute(fmt::format("DELETE FROM {} WHERE rowid IN ({})", name, rows)));
-        TRY(transaction.execute(fmt::format("INSERT INTO {} (rowid, text) {}", name,
-                                            kept_texts_sql(*list, fmt::format("{} IN ({})", list->index.id, rows)))));
+        for (auto const& statement :
+             texts_written(*list, "{0} IN (" + rows + ")", fmt::format("{} IN ({})", list->index.id, rows)))
+            TRY(transaction.execute(statement));
         TRY(transaction.execute(fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", name)));
     }
     return {};

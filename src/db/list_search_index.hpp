@@ -19,8 +19,9 @@
 // one cell a line, so that no search spans two cells. The table is an FTS5
 // trigram index keyed by the row's id: a search of three characters or more
 // is one phrase of the index (every trigram at its place, so a match is the
-// very substring and needs no second test), a shorter one a scan of the
-// kept texts. Triggers made from the description mark the rows a write
+// very substring and needs no second test), a shorter one one term of a
+// second trigram index, of the texts with a mark around each character
+// (`lettered_text`), which holds no places. Triggers made from the description mark the rows a write
 // changes (in plain SQL, so that any connection may write), and their texts
 // are written again before the write is kept, in its transaction; until
 // then a search reads a marked row by its text as it is now, so that every
@@ -34,8 +35,8 @@ namespace quorbel::db {
 struct IndexedSearch {
     std::string bound;
     std::string folded;
-    // A search shorter than a trigram scans the kept texts.
-    bool scanned {};
+    // A search shorter than a trigram is found through the kept letters.
+    bool lettered {};
 };
 // None for an empty search, which every row matches.
 std::optional<IndexedSearch> indexed_search(std::string_view search);
@@ -62,15 +63,15 @@ std::string searched_text_sql(ListDescription const& list);
 // the count of the rows that match an indexed search and the filters; the
 // parameter after the window's two is the search lower-cased
 // (`IndexedSearch::folded`).
-std::string indexed_window_sql(ListDescription const& list, bool scanned);
-std::string indexed_count_sql(ListDescription const& list, bool scanned);
+std::string indexed_window_sql(ListDescription const& list, bool lettered);
+std::string indexed_count_sql(ListDescription const& list, bool lettered);
 
 // The count of a window whose filters keep every row the list can show
 // (`ListDescription::fixed_filters`), for a search of a trigram or more or
-// shorter (`scanned`), or without one (its parameters then are none); read
+// shorter (`lettered`), or without one (its parameters then are none); read
 // in the kept texts where they are the listed rows', else as
 // `indexed_count_sql` and `count_sql` read it.
-std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool> scanned);
+std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool> lettered);
 
 // The window of an indexed search by a walk of the list in its order that
 // tests each row's kept text (its text as it is now where a write changed
@@ -130,7 +131,7 @@ auto read_planned(Connection& connection, IndexedPlan const& plan, Read&& read) 
 }
 
 // A list's window and count: without a search, and through its kept texts
-// for a search of a trigram or more, or shorter (`IndexedSearch::scanned`),
+// for a search of a trigram or more, or shorter (`IndexedSearch::lettered`),
 // its matches looked up or the list walked (`IndexedPlan`); and the counts of
 // a window whose filters keep every row the list can show
 // (`unfiltered_count_sql`). `windowed` makes each window statement into the
@@ -146,6 +147,19 @@ struct IndexedStatements {
     // Whether the kept texts are the listed rows', a text a row, so that the
     // unfiltered counts read them alone.
     bool counted_in_kept_texts;
+    // The same reads through the kept facts, for a list that keeps them
+    // (`ListIndex::facts`): the window and count without a search bind as
+    // `window` and `count` do; with one, the window through the matches and
+    // the count bind the search and the filters (and the window), the walk
+    // as `walked_window`.
+    struct ThroughFacts {
+        std::string window;
+        std::string count;
+        std::array<std::string, 2> indexed_window;
+        std::array<std::string, 2> indexed_count;
+        std::string walked_window;
+    };
+    std::optional<ThroughFacts> facts;
 
     explicit IndexedStatements(ListDescription const& list,
                                std::function<std::string(std::string const&)> const& windowed = {});

@@ -32,11 +32,43 @@ struct WindowAsked {
     // the kept texts alone, as one whose filters take no parameter always
     // does.
     bool keeps_every_row = false;
-    // A search shorter than a trigram reads the kept texts too; a list that
-    // holds such a text on nearly every row finds a window soonest by its
-    // plain statement's walk.
-    bool short_search_kept = true;
 };
+
+// Reads a window through the list's kept facts, in their order and through
+// their filters, with no write's marks in the snapshot to make them stale.
+template <class Rows, class Read, class Listed, class... Filters>
+Result<WindowRead<Rows>> read_through_facts(Connection& connection, ListDescription const& list,
+                                            IndexedStatements::ThroughFacts const& facts, ListWindow const& window,
+                                            std::optional<IndexedSearch> const& search, Read&& read, Listed&& listed,
+                                            Filters const&... filters)
+{
+    if (!search) {
+        auto rows = TRY(read(facts.window, window.search_pattern(), filters..., window.limit, window.offset));
+        if (auto const told = window.count_told_by(listed(std::as_const(rows))))
+            return WindowRead<Rows> { .rows = std::move(rows), .count = *told };
+        auto const total = TRY(count_rows(connection, facts.count, window.search_pattern(), filters...));
+        return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = total } };
+    }
+    auto const looked_up = [&]() -> Result<Rows> {
+        return read(facts.indexed_window[search->lettered], search->bound, filters..., window.limit, window.offset);
+    };
+    // A part of a print, which has no count, is read through its matches.
+    if (window.uncounted) {
+        auto rows = TRY(looked_up());
+        auto const told = *window.count_told_by(listed(std::as_const(rows)));
+        return WindowRead<Rows> { .rows = std::move(rows), .count = told };
+    }
+    auto const total = TRY(count_rows(connection, facts.indexed_count[search->lettered], search->bound, filters...));
+    if (total <= window.offset)
+        return WindowRead<Rows> { .rows = {}, .count = { .total = total } };
+    IndexedPlan const plan { .walked = TRY(walk_reads_fewer(connection, list, window, total)), .total = total };
+    auto rows = TRY(read_planned(connection, plan, [&](bool walked) -> Result<Rows> {
+        if (walked)
+            return read(facts.walked_window, search->bound, filters..., window.limit, window.offset, search->folded);
+        return looked_up();
+    }));
+    return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = total } };
+}
 
 // Reads the window and its count. `read(sql, parameters...)` answers the
 // rows of a window statement, `listed(rows)` how many of the list's rows
@@ -49,15 +81,15 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
 {
     auto const& window = asked.window;
     auto const kept = TRY(KeptTextsRead::begin(connection, list));
-    auto search = kept.indexed_search(window.search);
-    if (search && search->scanned && !asked.short_search_kept)
-        search.reset();
+    auto const search = kept.indexed_search(window.search);
     auto const unfiltered = kept.made() && statements.counted_in_kept_texts
         && (list.next_parameter == 2 || (asked.keeps_every_row && !list.fixed_filters.empty()));
+    if (kept.made() && statements.facts && !TRY(marks_rows(connection, list)))
+        return read_through_facts<Rows>(connection, list, *statements.facts, window, search, read, listed, filters...);
     auto const& indexed_count = unfiltered ? statements.unfiltered_indexed_count : statements.indexed_count;
     IndexedPlan plan;
     if (search)
-        plan = TRY(indexed_plan(connection, list, indexed_count[search->scanned], *search, window, filters...));
+        plan = TRY(indexed_plan(connection, list, indexed_count[search->lettered], *search, window, filters...));
     // A window that begins past the counted matches holds none.
     if (plan.total && *plan.total <= window.offset)
         return WindowRead<Rows> { .rows = {}, .count = { .total = *plan.total } };
@@ -67,7 +99,7 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
     auto rows = TRY(search ? read_planned(
                         connection, plan,
                         [&](bool walked) -> Result<Rows> {
-                            return read(walked ? statements.walked_window : statements.indexed_window[search->scanned],
+                            return read(walked ? statements.walked_window : statements.indexed_window[search->lettered],
                                         search->bound, filters..., window.limit, window.offset, search->folded);
                         })
                            : read(statements.window, window.search_pattern(), filters..., window.limit, window.offset));
@@ -75,7 +107,7 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
         return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = *plan.total } };
     if (auto const told = window.count_told_by(listed(std::as_const(rows))))
         return WindowRead<Rows> { .rows = std::move(rows), .count = *told };
-    auto const total = search ? TRY(count_rows(connection, indexed_count[search->scanned], search->bound, filters...,
+    auto const total = search ? TRY(count_rows(connection, indexed_count[search->lettered], search->bound, filters...,
                                                nullptr, nullptr, search->folded))
         : unfiltered && window.search.empty()
         ? TRY(count_rows(connection, statements.unfiltered_count))

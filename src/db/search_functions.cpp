@@ -349,6 +349,14 @@ void folded_text_function(sqlite3_context* context, int, sqlite3_value** argumen
     result_text(context, folded_text(text_of(arguments[0])));
 }
 
+// lettered(text): the text as `lettered_text` writes it, NULL for NULL.
+void lettered_function(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    result_text(context, lettered_text(text_of(arguments[0])));
+}
+
 // shown_word(key): the text the pages show for the locale key in the
 // desktop language, NULL for a key no search uses.
 void shown_word(sqlite3_context* context, int, sqlite3_value** arguments)
@@ -361,6 +369,23 @@ void shown_word(sqlite3_context* context, int, sqlite3_value** arguments)
 }
 
 } // namespace
+
+std::string lettered_text(std::string_view text)
+{
+    std::string lettered;
+    lettered.reserve(text.size() * 2 + 1);
+    lettered += kLetterMark;
+    for (std::size_t at = 0; at < text.size();) {
+        auto end = at + 1;
+        if (static_cast<unsigned char>(text[at]) >= 0xC0)
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                ++end;
+        lettered.append(text.substr(at, end - at));
+        lettered += kLetterMark;
+        at = end;
+    }
+    return lettered;
+}
 
 std::string folded_text(std::string_view text)
 {
@@ -496,6 +521,7 @@ void add_search_functions(sqlite3* handle)
     sqlite3_create_function(handle, "shown_date_time", 1, kFlags, nullptr, shown_date_function<true>, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_number", 1, kFlags, nullptr, shown_number_function, nullptr, nullptr);
     sqlite3_create_function(handle, "folded_text", 1, kSameAlways, nullptr, folded_text_function, nullptr, nullptr);
+    sqlite3_create_function(handle, "lettered", 1, kSameAlways, nullptr, lettered_function, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_word", 1, kSameAlways, nullptr, shown_word, nullptr, nullptr);
 }
 

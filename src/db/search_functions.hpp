@@ -26,6 +26,7 @@
 //    the text a list shows for the value in the desktop language
 //    (`shown_date_text`, `shown_number`), NULL for NULL;
 //  - `folded_text(text)`: the text lower-cased as `folded_text` does;
+//  - `lettered(text)`: the text as `lettered_text` writes it;
 //  - `shown_word(key)`: the text a page shows for that locale key
 //    (db/shown_language.hpp).
 namespace quorbel::db {
@@ -36,6 +37,16 @@ struct ShownLanguage;
 // same in every locale, as a page's `toLowerCase` writes it: "CAFFÈ" becomes
 // "caffè". Bytes that are not UTF-8 are kept as they are.
 std::string folded_text(std::string_view text);
+
+// The mark `lettered_text` sets around each character.
+inline constexpr char kLetterMark = '\x01';
+
+// The text with a mark before its first character and after each, the
+// characters taken as SQLite's trigram index takes them (a byte from 0xC0
+// on with the continuation bytes after it): in a trigram index of such
+// texts every character ("\x01c\x01") and every two characters that follow
+// each other ("c\x01d") is one trigram.
+std::string lettered_text(std::string_view text);
 
 // The LIKE patterns, over stored dates and times, of those whose form shown
 // with its time in `language` ("17/12/2026, 08:30"; a 12-hour clock in

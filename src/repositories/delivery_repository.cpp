@@ -72,17 +72,31 @@ constexpr char const* kNotCompliant
       "AND EXISTS (SELECT 1 FROM delivery_document_items i WHERE i.delivery_document_id = dd.id "
       "AND i.lot_id = x.lot_id))";
 
+// The deliveries either list shows have a line with its lot.
+constexpr char const* kHasLotLine = "EXISTS (SELECT 1 FROM delivery_document_items i "
+                                    "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL)";
+
+// What the lists' filters and order read of a delivery, kept beside its
+// texts: its received date, its control's day, whether it is not compliant
+// and whether it brought stock in.
+constexpr std::array kDeliveryFacts {
+    db::KeptFact { .name = "received", .source = "dd.received_date" },
+    db::KeptFact { .name = "inspected", .source = "substr(dc.inspection_date, 1, 10)" },
+    db::KeptFact { .name = "not_compliant", .source = kNotCompliant },
+    db::KeptFact { .name = "brought_stock",
+                   .source = "EXISTS (SELECT 1 FROM inventory_movements im WHERE im.origin_id = dd.id "
+                             "AND im.movement_type = 'incoming' AND im.origin_kind = 'delivery_document' "
+                             "AND im.quantity <> 0)" },
+};
+
 // The filters (?2 .. ?5): the control's date range, its outcome and whether
 // the delivery brought stock in.
-constexpr char const* kHasLotLine = "EXISTS (SELECT 1 FROM delivery_document_items i "
-                                    "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
-std::string const kDeliveryFilters = kHasLotLine
-    + std::string("AND (?2 IS NULL OR substr(dc.inspection_date, 1, 10) >= ?2) "
-                  "AND (?3 IS NULL OR substr(dc.inspection_date, 1, 10) <= ?3) "
-                  "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = ")
-    + kNotCompliant
-    + ") AND (?5 IS NULL OR ?5 = 0 OR EXISTS (SELECT 1 FROM inventory_movements im WHERE im.origin_id = dd.id "
-      "AND im.movement_type = 'incoming' AND im.origin_kind = 'delivery_document' AND im.quantity <> 0))";
+constexpr char const* kDeliveryFilters
+    = "(?2 IS NULL OR {inspected} >= ?2) AND (?3 IS NULL OR {inspected} <= ?3) "
+      "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = {not_compliant}) "
+      "AND (?5 IS NULL OR ?5 = 0 OR {brought_stock})";
+
+constexpr char const* kListedOrder = "ORDER BY {received} DESC, {id} DESC";
 
 // The inspector's first and last name as the lists write them, empty for a
 // user who is not there.
@@ -148,11 +162,15 @@ constexpr std::array kRegisterLineColumns {
 
 // The writes that change what a delivery shows or its register names: its
 // document, control and lines, and the lots, foods, companies, users, units
-// and incoming stock they show.
+// and incoming stock they show; and its control's outcomes, which its
+// filters read.
 constexpr std::array kDeliverySources {
     db::KeptSource { .table = "delivery_documents", .rows = "SELECT {row}.id" },
     db::KeptSource { .table = "delivery_controls", .rows = "SELECT {row}.delivery_document_id" },
     db::KeptSource { .table = "delivery_document_items", .rows = "SELECT {row}.delivery_document_id" },
+    db::KeptSource {
+        .table = "delivery_control_issues",
+        .rows = "SELECT delivery_document_id FROM delivery_controls WHERE id = {row}.delivery_control_id" },
     db::KeptSource { .table = "lots",
                      .rows = "SELECT delivery_document_id FROM delivery_document_items WHERE lot_id = {row}.id" },
     db::KeptSource { .table = "foods",
@@ -200,11 +218,11 @@ db::ListDescription const delivery_list {
     .from = kListedDeliveries,
     .columns = kDeliveryListColumns,
     .filters = kDeliveryFilters,
-    .order = "ORDER BY dd.received_date DESC, dd.id DESC",
+    .order = kListedOrder,
     .next_parameter = 6,
     .fixed_filters = kHasLotLine,
     .lines = { .from = kShownLines, .columns = kDeliveryLineColumns },
-    .index = { .name = "list_search_deliveries", .id = "dd.id", .sources = kDeliverySources },
+    .index = { .name = "list_search_deliveries", .id = "dd.id", .sources = kDeliverySources, .facts = kDeliveryFacts },
 };
 
 db::ListDescription const controls_register {
@@ -212,11 +230,11 @@ db::ListDescription const controls_register {
     .from = kListedDeliveries,
     .columns = kRegisterColumns,
     .filters = kDeliveryFilters,
-    .order = "ORDER BY dd.received_date DESC, dd.id DESC",
+    .order = kListedOrder,
     .next_parameter = 6,
     .fixed_filters = kHasLotLine,
     .lines = { .from = kEveryLine, .columns = kRegisterLineColumns },
-    .index = { .name = "list_search_register", .id = "dd.id", .sources = kDeliverySources },
+    .index = { .name = "list_search_register", .id = "dd.id", .sources = kDeliverySources, .facts = kDeliveryFacts },
 };
 
 Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
@@ -302,7 +320,7 @@ namespace {
 std::string deliveries_after_sql(bool keyed)
 {
     return std::string("WITH window_deliveries AS (SELECT dd.id ") + kListedDeliveries + " WHERE " + kHasLotLine
-        + (keyed ? "AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2) " : "")
+        + (keyed ? " AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2) " : "")
         + "ORDER BY dd.received_date DESC, dd.id DESC LIMIT ?3) " + kDeliveryColumns
         + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
 }

@@ -207,7 +207,7 @@ private:
     // its phrase; ?7, the line), then those with a line that begins with it
     // (?3; ?6), then the other matches (?1). Where the newest come last by
     // id, the kept texts give each part in that order, without a sort.
-    std::string closest_kept_sql(ReferenceKind const& kind, bool scanned) const
+    std::string closest_kept_sql(ReferenceKind const& kind, bool lettered) const
     {
         auto const tables = std::string_view(description.from).substr(std::string_view("FROM ").size());
         auto const kept_order = kind.newest_first == fmt::format("{} DESC", kind.id) ? std::string("k.rowid DESC")
@@ -217,7 +217,7 @@ private:
                                "ORDER BY {})",
                                record, kind.index, tables, holds, kind.id, kind.offer, kept_order);
         };
-        auto const matched = scanned ? std::string("instr(k.text, ?1) > 0") : std::string("k.text MATCH ?1");
+        auto const matched = lettered ? std::string("instr(k.text, ?1) > 0") : std::string("k.text MATCH ?1");
         return fmt::format("{} UNION ALL {} UNION ALL {} LIMIT ?4 OFFSET ?5", kept_part("k.text MATCH ?2"),
                            kept_part("k.text MATCH ?3 AND instr(k.text, ?7) = 0"),
                            kept_part(matched + " AND instr(k.text, ?6) = 0"));
@@ -280,9 +280,11 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
                                                  window.limit, window.offset);
     auto const line = db::line_search(window.search, true);
     auto const beginning = db::line_search(window.search, false);
-    return connection.query<ReferenceOption>(closest.closest_kept[search->scanned], db::read<ReferenceOption>,
-                                             search->bound, line.bound, beginning.bound, window.limit, window.offset,
-                                             beginning.folded, line.folded);
+    // A text shorter than a trigram is tested in each label the walk reads.
+    return connection.query<ReferenceOption>(closest.closest_kept[search->lettered], db::read<ReferenceOption>,
+                                             search->lettered ? search->folded : search->bound, line.bound,
+                                             beginning.bound, window.limit, window.offset, beginning.folded,
+                                             line.folded);
 }
 
 std::array<db::ListDescription const*, 3> kept_labels()

@@ -89,6 +89,16 @@ constexpr std::array kLotGroupSources {
 // its lots received is not 0; `filters` may keep fewer. Both lists show the
 // same cells of the same groups, and each keeps the texts of its own groups
 // under `index`, so that it counts a search's matches among them alone.
+// The order is kept beside each group's text, so that the matches of a
+// search are put in order in a narrow table.
+constexpr std::array kLotGroupOrder {
+    db::KeptFact { .name = "expiry", .source = "g.earliest_expiry" },
+    db::KeptFact { .name = "food_name", .source = "g.food_name" },
+    db::KeptFact { .name = "number", .source = "g.number" },
+    db::KeptFact { .name = "food", .source = "g.food_id" },
+    db::KeptFact { .name = "supplier", .source = "g.supplier_id" },
+};
+
 db::ListDescription lot_groups_where(std::string_view filters, std::string_view index)
 {
     return {
@@ -96,9 +106,9 @@ db::ListDescription lot_groups_where(std::string_view filters, std::string_view 
         .from = "FROM lot_groups g",
         .columns = kLotGroupColumns,
         .filters = filters,
-        .order = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id",
+        .order = "ORDER BY {expiry}, {food_name}, {number}, {food}, {supplier}",
         .next_parameter = 2,
-        .index = { .name = index, .id = "g.first_lot_id", .sources = kLotGroupSources },
+        .index = { .name = index, .id = "g.first_lot_id", .sources = kLotGroupSources, .facts = kLotGroupOrder },
     };
 }
 
@@ -379,11 +389,8 @@ std::string const& lot_group_count_statement(bool awaiting) { return lot_group_s
 
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
-    // A search shorter than a trigram has no help from the index: on nearly
-    // every group, walking them in order finds a window soonest.
     return db::read_window<std::vector<LotStorageOverview>>(
-        connection, lot_group_list(awaiting), lot_group_statements(awaiting),
-        { .window = window, .short_search_kept = false },
+        connection, lot_group_list(awaiting), lot_group_statements(awaiting), { .window = window },
         [&](std::string const& sql, auto const&... parameters) {
             return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>, parameters...);
         },

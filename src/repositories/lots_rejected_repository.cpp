@@ -82,10 +82,7 @@ Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
 Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
     static db::IndexedStatements const statements(rejected_lot_list);
-    // A search shorter than a trigram has no help from the index: on nearly
-    // every row, walking them in order finds a window soonest.
-    return db::read_record_window<RejectedLot>(connection, rejected_lot_list, statements,
-                                               { .window = window, .short_search_kept = false });
+    return db::read_record_window<RejectedLot>(connection, rejected_lot_list, statements, { .window = window });
 }
 
 Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id)

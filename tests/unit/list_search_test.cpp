@@ -823,8 +823,9 @@ TEST_F(ListSearchTest, CountsAreExactPastAFewThousandMatches)
 
 // The register of controls over a range of years holds more controls than
 // a count once stopped at: 7,000 deliveries, three a day from 2020 on, one
-// in ten not accepted whole. The count of a date range is every control in
-// it, with the outcome filter and with a text too; and a print, read a part
+// in ten not accepted whole, one in three bringing stock in. The count of a
+// date range is every control in it, with the outcome or the stock filter
+// and with a text too; and a print, read a part
 // at a time without a count, holds every control of the range once, in the
 // list's order. Counts asked at both doors, the print at the desktop's.
 TEST_F(ListSearchTest, TheRegisterCountsAndPrintsEveryControlOfARange)
@@ -849,54 +850,101 @@ TEST_F(ListSearchTest, TheRegisterCountsAndPrintsEveryControlOfARange)
                 + lot
                 + ", 1, CASE WHEN c.id % 10 = 0 THEN 0.5 ELSE 1 END, CASE WHEN c.id % 10 = 0 THEN 0.5 ELSE 0 END, "
                   "CASE WHEN c.id % 10 = 0 THEN 'partially_accepted' ELSE 'accepted' END, "
-                + user + " FROM delivery_controls c WHERE c.protocol_number GLOB 'RP*'");
+                + user
+                + " FROM delivery_controls c WHERE c.protocol_number GLOB 'RP*'; "
+                  // One in three brought stock in.
+                  "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                  "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT "
+                + lot + ", 'incoming', 1, " + std::to_string(m_kg) + ", received_date, id, 'delivery_document', " + user
+                + ", received_date, " + user
+                + " FROM delivery_documents WHERE document_number GLOB 'R*' AND id % 3 = 0");
     auto const in_range = "FROM delivery_controls c WHERE c.protocol_number GLOB 'RP*' "
                           "AND substr(c.inspection_date, 1, 10) BETWEEN '2020-03-01' AND '2024-12-31'";
-    auto const controls = scalar(std::string("SELECT COUNT(*) ") + in_range);
-    ASSERT_GT(controls, kManyRows);
+    ASSERT_GT(scalar(std::string("SELECT COUNT(*) ") + in_range), kManyRows);
     Json const range { { "dateFrom", "2020-03-01" }, { "dateTo", "2024-12-31" }, { "controlsRegister", true } };
+    // Each filter with the controls it keeps, a condition on them.
     struct Case {
         Json filter;
-        std::int64_t count;
+        std::string kept;
     };
     auto with = [&](Json const& more) {
         auto filter = range;
         filter.update(more);
         return filter;
     };
+    std::string const not_compliant = "EXISTS (SELECT 1 FROM delivery_control_issues i WHERE "
+                                      "i.delivery_control_id = c.id AND i.outcome <> 'accepted')";
+    std::string const in_stock = "EXISTS (SELECT 1 FROM inventory_movements m WHERE m.origin_id = "
+                                 "c.delivery_document_id AND m.origin_kind = 'delivery_document' AND m.quantity <> 0)";
     std::vector<Case> const cases {
-        { range, controls },
-        { with({ { "compliance", "not_compliant" } }),
-          scalar(std::string("SELECT COUNT(*) ") + in_range + " AND c.id % 10 = 0") },
-        { with({ { "compliance", "compliant" } }),
-          scalar(std::string("SELECT COUNT(*) ") + in_range + " AND c.id % 10 <> 0") },
-        { with({ { "search", "RP" } }), controls },
+        { range, "1" },
+        { with({ { "compliance", "not_compliant" } }), not_compliant },
+        { with({ { "compliance", "compliant" } }), "NOT " + not_compliant },
+        { with({ { "compliance", "not_compliant" }, { "search", "RP" } }), not_compliant },
+        { with({ { "search", "RP" } }), "1" },
+        { with({ { "search", "R" } }), "1" },
+        { with({ { "inStock", true } }), in_stock },
+        { with({ { "inStock", true }, { "search", "RP" } }), in_stock },
+        { with({ { "search", "RP1" } }), "c.protocol_number GLOB 'RP1*'" },
+        { with({ { "inStock", true }, { "search", "RP1" } }), in_stock + " AND c.protocol_number GLOB 'RP1*'" },
+        { with({ { "compliance", "not_compliant" }, { "search", "P1" } }),
+          not_compliant + " AND c.protocol_number GLOB 'RP1*'" },
     };
-    for (auto const& [filter, count] : cases) {
-        for (std::int64_t const offset : { std::int64_t { 0 }, count / 2 }) {
-            auto arguments = filter;
-            arguments.update(Json { { "offset", offset }, { "limit", 50 } });
-            auto const answer = answered("get_deliveries", "/api/deliveries", arguments);
-            EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << arguments.dump();
-            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), count) << arguments.dump();
+    auto const expect_range = [&](char const* state) {
+        for (auto const& [filter, kept] : cases) {
+            auto const kept_controls = std::string(in_range) + " AND " + kept;
+            auto const count = scalar("SELECT COUNT(*) " + kept_controls);
+            for (std::int64_t const offset : { std::int64_t { 0 }, count / 2, count - 10 }) {
+                auto arguments = filter;
+                arguments.update(Json { { "offset", offset }, { "limit", 50 } });
+                auto const answer = answered("get_deliveries", "/api/deliveries", arguments);
+                std::vector<std::int64_t> ids;
+                for (auto const& row : answer.value("rows", Json::array()))
+                    ids.push_back(row.value("document", Json::object()).value("id", std::int64_t { -1 }));
+                EXPECT_EQ(fmt::format("{}", fmt::join(ids, ",")),
+                          query_text("SELECT group_concat(id) FROM (SELECT c.delivery_document_id AS id "
+                                     + kept_controls + " ORDER BY c.delivery_document_id DESC LIMIT 50 OFFSET "
+                                     + std::to_string(offset) + ")"))
+                    << state << " " << arguments.dump();
+                EXPECT_EQ(answer.value("total", std::int64_t { -1 }), count) << state << " " << arguments.dump();
+            }
         }
-    }
-    std::vector<std::int64_t> printed;
-    for (std::size_t part = 0;; ++part) {
-        auto arguments = range;
-        arguments.update(Json { { "offset", printed.size() }, { "limit", 1000 }, { "printPart", true } });
-        auto const answer = call("get_deliveries", arguments);
-        ASSERT_TRUE(answer) << answer.error().dump();
-        auto const rows = answer->value("rows", Json::array());
-        for (auto const& row : rows)
-            printed.push_back(row.value("document", Json::object()).value("id", std::int64_t { -1 }));
-        if (rows.size() < 1000U)
-            break;
-        ASSERT_LT(part, 10U);
-    }
-    EXPECT_EQ(fmt::format("{}", fmt::join(printed, ",")),
-              query_text(std::string("SELECT group_concat(id) FROM (SELECT c.delivery_document_id AS id ") + in_range
-                         + " ORDER BY substr(c.inspection_date, 1, 10) DESC, c.delivery_document_id DESC)"));
+        std::vector<std::int64_t> printed;
+        for (std::size_t part = 0;; ++part) {
+            auto arguments = range;
+            arguments.update(Json { { "offset", printed.size() }, { "limit", 1000 }, { "printPart", true } });
+            auto const answer = call("get_deliveries", arguments);
+            ASSERT_TRUE(answer) << answer.error().dump();
+            auto const rows = answer->value("rows", Json::array());
+            for (auto const& row : rows)
+                printed.push_back(row.value("document", Json::object()).value("id", std::int64_t { -1 }));
+            if (rows.size() < 1000U)
+                break;
+            ASSERT_LT(part, 10U);
+        }
+        EXPECT_EQ(fmt::format("{}", fmt::join(printed, ",")),
+                  query_text(std::string("SELECT group_concat(id) FROM (SELECT c.delivery_document_id AS id ")
+                             + in_range + " ORDER BY c.delivery_document_id DESC)"))
+            << state;
+    };
+    auto const write_marks_again = [&] {
+        ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction&) -> Result<void> { return {}; }));
+    };
+    // While the rows written beside the program are marked, then once a
+    // write has written them again; and again once a control's outcome and
+    // a document's date change what the filters keep.
+    expect_range("marked");
+    write_marks_again();
+    expect_range("written");
+    execute_sql("UPDATE delivery_control_issues SET outcome = 'rejected' WHERE id = (SELECT i.id FROM "
+                "delivery_control_issues i JOIN delivery_controls c ON c.id = i.delivery_control_id "
+                "WHERE c.protocol_number GLOB 'RP*' AND i.outcome = 'accepted' ORDER BY i.id LIMIT 1 OFFSET 900); "
+                "UPDATE delivery_controls SET inspection_date = '2019-12-31 08:00:00' WHERE id = (SELECT id FROM "
+                "delivery_controls WHERE protocol_number GLOB 'RP*' ORDER BY id LIMIT 1 OFFSET 2000); "
+                "UPDATE inventory_movements SET quantity = 0 WHERE id = (SELECT max(id) FROM inventory_movements "
+                "WHERE origin_kind = 'delivery_document' AND movement_date < '2024-06-01')");
+    write_marks_again();
+    expect_range("changed");
 }
 
 // A search on one sale in seven, of a customer ("Bar Prova") or of an item
