@@ -36,17 +36,21 @@ struct WindowAsked {
 
 // Reads a window through the list's kept facts, in their order and through
 // their filters, with no write's marks in the snapshot to make them stale.
+// A window whose filters keep every row (`unfiltered`) is counted in the
+// kept texts alone, which are narrower than the facts.
 template <class Rows, class Read, class Listed, class... Filters>
 Result<WindowRead<Rows>> read_through_facts(Connection& connection, ListDescription const& list,
-                                            IndexedStatements::ThroughFacts const& facts, ListWindow const& window,
-                                            std::optional<IndexedSearch> const& search, Read&& read, Listed&& listed,
-                                            Filters const&... filters)
+                                            IndexedStatements const& statements, bool unfiltered,
+                                            ListWindow const& window, std::optional<IndexedSearch> const& search,
+                                            Read&& read, Listed&& listed, Filters const&... filters)
 {
+    auto const& facts = *statements.facts;
     if (!search) {
         auto rows = TRY(read(facts.window, window.search_pattern(), filters..., window.limit, window.offset));
         if (auto const told = window.count_told_by(listed(std::as_const(rows))))
             return WindowRead<Rows> { .rows = std::move(rows), .count = *told };
-        auto const total = TRY(count_rows(connection, facts.count, window.search_pattern(), filters...));
+        auto const total = unfiltered ? TRY(count_rows(connection, statements.unfiltered_count))
+                                      : TRY(count_rows(connection, facts.count, window.search_pattern(), filters...));
         return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = total } };
     }
     auto const looked_up = [&]() -> Result<Rows> {
@@ -58,7 +62,10 @@ Result<WindowRead<Rows>> read_through_facts(Connection& connection, ListDescript
         auto const told = *window.count_told_by(listed(std::as_const(rows)));
         return WindowRead<Rows> { .rows = std::move(rows), .count = told };
     }
-    auto const total = TRY(count_rows(connection, facts.indexed_count[search->lettered], search->bound, filters...));
+    auto const total = unfiltered
+        ? TRY(count_rows(connection, statements.unfiltered_indexed_count[search->lettered], search->bound, filters...,
+                         nullptr, nullptr, search->folded))
+        : TRY(count_rows(connection, facts.indexed_count[search->lettered], search->bound, filters...));
     if (total <= window.offset)
         return WindowRead<Rows> { .rows = {}, .count = { .total = total } };
     IndexedPlan const plan { .walked = TRY(walk_reads_fewer(connection, list, window, total)), .total = total };
@@ -85,7 +92,8 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
     auto const unfiltered = kept.made() && statements.counted_in_kept_texts
         && (list.next_parameter == 2 || (asked.keeps_every_row && !list.fixed_filters.empty()));
     if (kept.made() && statements.facts && !TRY(marks_rows(connection, list)))
-        return read_through_facts<Rows>(connection, list, *statements.facts, window, search, read, listed, filters...);
+        return read_through_facts<Rows>(connection, list, statements, unfiltered, window, search, read, listed,
+                                        filters...);
     auto const& indexed_count = unfiltered ? statements.unfiltered_indexed_count : statements.indexed_count;
     IndexedPlan plan;
     if (search)

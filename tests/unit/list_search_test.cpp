@@ -1332,23 +1332,43 @@ TEST_F(ListSearchTest, GroupsOfTheFoundCountOnceWhereverTheyLie)
     };
     add_groups("E", std::to_string(m_supplier), "(SELECT food_id FROM lots WHERE id = " + fixture_lot + ")",
                "2024-01-01", 1, 300);
+    // The numbers of a window of the groups `kept` names (a condition on
+    // lot_groups) in the list's order.
+    auto const numbers_in_order = [&](std::string const& kept, std::int64_t offset) {
+        return query_text("SELECT group_concat(number) FROM (SELECT number FROM lot_groups WHERE received <> 0 AND "
+                          + kept + " ORDER BY earliest_expiry, food_name, number, food_id, supplier_id LIMIT 50 OFFSET "
+                          + std::to_string(offset) + ")");
+    };
+    auto const numbers_shown = [](Json const& answer) {
+        std::vector<std::string> numbers;
+        for (auto const& row : answer.value("rows", Json::array()))
+            numbers.push_back(row["rows"][0].value("lot_number", ""));
+        return fmt::format("{}", fmt::join(numbers, ","));
+    };
     std::int64_t added = 0;
     for (std::int64_t const groups : { std::int64_t { 3000 }, kManyRows + 1 }) {
         add_groups("N", company, food, "2026-01-01", added + 1, groups);
         added = groups;
-        for (auto const& filter : { Json::object(), Json { { "awaiting", true } } }) {
-            for (std::int64_t const offset : { 0, 1000 }) {
-                auto arguments = filter;
-                arguments.update(Json { { "offset", offset }, { "limit", 50 }, { "search", "BIANCHI" } });
-                auto const answer = answered("get_lot_storage", "/api/lot-storage", arguments);
-                auto const rows = answer.value("rows", Json::array());
-                EXPECT_EQ(answer.value("total", std::int64_t { -1 }), groups)
-                    << groups << " groups " << filter.dump() << " offset " << offset;
-                ASSERT_EQ(rows.size(), 50U) << groups << " groups " << filter.dump() << " offset " << offset;
-                // The groups come by expiry, food name and number: N1, N10, N100, ...
-                if (offset == 0)
-                    EXPECT_EQ(rows.front()["rows"][0].value("lot_number", ""), "N1") << groups << " " << filter.dump();
+        // While the written groups are marked, then once a write has
+        // written them again.
+        for (auto const* state : { "marked", "written" }) {
+            for (auto const& filter : { Json::object(), Json { { "awaiting", true } } }) {
+                for (std::int64_t const offset : { 0, 1000 }) {
+                    auto const told = fmt::format("{} groups {} {} offset {}", groups, state, filter.dump(), offset);
+                    auto arguments = filter;
+                    arguments.update(Json { { "offset", offset }, { "limit", 50 }, { "search", "BIANCHI" } });
+                    auto const answer = answered("get_lot_storage", "/api/lot-storage", arguments);
+                    EXPECT_EQ(answer.value("total", std::int64_t { -1 }), groups) << told;
+                    // The groups come by expiry, food name and number: N1,
+                    // N10, N100, ...
+                    EXPECT_EQ(numbers_shown(answer), numbers_in_order("number GLOB 'N*'", offset)) << told;
+                    arguments.erase("search");
+                    EXPECT_EQ(numbers_shown(answered("get_lot_storage", "/api/lot-storage", arguments)),
+                              numbers_in_order("1", offset))
+                        << told << " without a search";
+                }
             }
+            ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction&) -> Result<void> { return {}; }));
         }
     }
 }
