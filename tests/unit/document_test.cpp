@@ -1,11 +1,13 @@
 #include "db/migrations.hpp"
 #include "db/pool.hpp"
+#include "db/search_functions.hpp"
 #include "services/document_service.hpp"
 #include "support/asset_test.hpp"
 #include "support/earlier_search_indexes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace quorbel {
@@ -460,10 +462,19 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         { "Ritirato", {} },
         { "  verbale  ", { 4 } },
     };
+    // The first document's row shows its path, whose folder has a name made
+    // up at random: a search that the name holds finds it too.
+    auto const shown_path = db::folded_text(pdf.string());
     for (auto const& c : cases) {
+        auto expected = c.expected;
+        auto const searched = db::folded_text(
+            std::string_view(c.search).substr(std::string_view(c.search).find_first_not_of(' ')));
+        auto const trimmed = searched.substr(0, searched.find_last_not_of(' ') + 1);
+        if (shown_path.find(trimmed) != std::string::npos && std::ranges::find(expected, 1) == expected.end())
+            expected.push_back(1);
         auto const answer = ok("get_documents", { { "search", c.search }, { "limit", 50 } });
-        EXPECT_EQ(ids(answer["rows"]), c.expected) << c.search;
-        EXPECT_EQ(answer["total"], c.expected.size()) << c.search;
+        EXPECT_EQ(ids(answer["rows"]), expected) << c.search;
+        EXPECT_EQ(answer["total"], expected.size()) << c.search;
     }
 
     auto const whole = ok("get_documents");
