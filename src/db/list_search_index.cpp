@@ -23,20 +23,6 @@ constexpr std::size_t kTrigram = 3;
 // The rows a step of a making in one go writes: nothing else waits for it.
 constexpr std::int64_t kRowsAStep = 5000;
 
-// How many characters the text is to SQLite's trigram index, taken as
-// `lettered_text` takes them.
-std::size_t code_points(std::string_view text)
-{
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size(); ++count) {
-        auto const lead = static_cast<unsigned char>(text[at++]);
-        if (lead >= 0xC0)
-            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-                ++at;
-    }
-    return count;
-}
-
 // The searched cells of `columns`, one a line, as their rows show them.
 std::string cells_text(std::span<ListColumn const> columns, bool marked = false)
 {
@@ -164,11 +150,12 @@ std::string fact_columns(ListDescription const& list)
 // it, so that a window walks it alone.
 std::string facts_order_index(ListDescription const& list)
 {
-    auto ordered = kept_order(list).substr(std::string_view("ORDER BY ").size());
+    auto const order = kept_order(list);
+    auto ordered = order.substr(std::string_view("ORDER BY ").size());
     for (auto at = ordered.find("facts."); at != std::string::npos; at = ordered.find("facts.", at))
         ordered.erase(at, std::string_view("facts.").size());
     for (auto const& fact : list.index.facts)
-        if (kept_order(list).find("facts." + std::string(fact.name)) == std::string::npos)
+        if (order.find("facts." + std::string(fact.name)) == std::string::npos)
             ordered += ", " + std::string(fact.name);
     return fmt::format("CREATE INDEX {0}_in_order ON {0} ({1})", facts_table(list), ordered);
 }
@@ -426,7 +413,7 @@ std::string phrase_of(std::string_view text)
 std::string letters_of(std::string_view search)
 {
     auto lettered = lettered_text(search);
-    return code_points(search) == 1 ? lettered : lettered.substr(1, lettered.size() - 2);
+    return trigram_characters(search) == 1 ? lettered : lettered.substr(1, lettered.size() - 2);
 }
 
 } // namespace
@@ -436,7 +423,7 @@ std::optional<IndexedSearch> indexed_search(std::string_view search)
     if (search.empty())
         return std::nullopt;
     auto folded = folded_text(search);
-    if (code_points(folded) < kTrigram)
+    if (trigram_characters(folded) < kTrigram)
         return IndexedSearch { .bound = phrase_of(letters_of(folded)), .folded = folded, .lettered = true };
     return IndexedSearch { .bound = phrase_of(folded), .folded = std::move(folded), .lettered = false };
 }

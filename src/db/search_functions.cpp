@@ -370,21 +370,41 @@ void shown_word(sqlite3_context* context, int, sqlite3_value** arguments)
 
 } // namespace
 
+namespace {
+
+// Where the character that begins at `at` ends, as SQLite's trigram index
+// reads characters: a byte from 0xC0 on takes the continuation bytes after it.
+std::size_t character_end(std::string_view text, std::size_t at)
+{
+    auto end = at + 1;
+    if (static_cast<unsigned char>(text[at]) >= 0xC0)
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+    return end;
+}
+
+} // namespace
+
 std::string lettered_text(std::string_view text)
 {
     std::string lettered;
     lettered.reserve(text.size() * 2 + 1);
     lettered += kLetterMark;
     for (std::size_t at = 0; at < text.size();) {
-        auto end = at + 1;
-        if (static_cast<unsigned char>(text[at]) >= 0xC0)
-            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-                ++end;
+        auto const end = character_end(text, at);
         lettered.append(text.substr(at, end - at));
         lettered += kLetterMark;
         at = end;
     }
     return lettered;
+}
+
+std::size_t trigram_characters(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at = character_end(text, at))
+        ++count;
+    return count;
 }
 
 std::string folded_text(std::string_view text)

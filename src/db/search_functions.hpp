@@ -48,6 +48,9 @@ inline constexpr char kLetterMark = '\x01';
 // each other ("c\x01d") is one trigram.
 std::string lettered_text(std::string_view text);
 
+// How many characters the text holds, taken as `lettered_text` takes them.
+std::size_t trigram_characters(std::string_view text);
+
 // The LIKE patterns, over stored dates and times, of those whose form shown
 // with its time in `language` ("17/12/2026, 08:30"; a 12-hour clock in
 // English, "12/17/2026, 08:30 PM" from 20:30; the date also parted by "."

@@ -83,12 +83,6 @@ constexpr std::array kLotGroupSources {
                      .rows = "SELECT first_lot_id FROM lot_groups WHERE unit_of_measure_id = {row}.id" },
 };
 
-// A group comes where its first lot comes in the list of every lot by
-// expiry, food and number; groups alike in all three follow their key, so
-// that windows neither skip nor repeat a group. A group is listed when what
-// its lots received is not 0; `filters` may keep fewer. Both lists show the
-// same cells of the same groups, and each keeps the texts of its own groups
-// under `index`, so that it counts a search's matches among them alone.
 // The order is kept beside each group's text, so that the matches of a
 // search are put in order in a narrow table.
 constexpr std::array kLotGroupOrder {
@@ -99,6 +93,12 @@ constexpr std::array kLotGroupOrder {
     db::KeptFact { .name = "supplier", .source = "g.supplier_id" },
 };
 
+// A group comes where its first lot comes in the list of every lot by
+// expiry, food and number; groups alike in all three follow their key, so
+// that windows neither skip nor repeat a group. A group is listed when what
+// its lots received is not 0; `filters` may keep fewer. Both lists show the
+// same cells of the same groups, and each keeps the texts of its own groups
+// under `index`, so that it counts a search's matches among them alone.
 db::ListDescription lot_groups_where(std::string_view filters, std::string_view index)
 {
     return {
