@@ -114,17 +114,25 @@ async function drawnRows(page, list) {
   return (await drawnRecords(page, list)).map((record) => record.cells);
 }
 
+// The answer to the first call that `action` leads the page to make and
+// `asked(name, args)` takes. Only a call made once the action has begun
+// counts: one the page made before (for filters it has since changed) may
+// be answered later, and would be taken for it.
+async function answerTo(page, action, asked) {
+  const made = page.waitForRequest((request) => {
+    if (!request.url().endsWith('/__shell/invoke')) return false;
+    const { name, args } = request.postDataJSON() ?? {};
+    return asked(name, args);
+  });
+  await action();
+  return (await made).response();
+}
+
 // Runs `action` and answers the answer to `list.command` for `search` from
 // `offset` it leads to, once the page has drawn it (its rows and its count).
 async function drawnAnswer(page, list, action, { search, offset }) {
-  const answered = page.waitForResponse((response) => {
-    if (!response.url().endsWith('/__shell/invoke')) return false;
-    const { name, args } = response.request().postDataJSON() ?? {};
-    return name === list.command && args?.search === search && args?.offset === offset && !args?.printPart
-      && (list.asks?.(args) ?? true);
-  });
-  await action();
-  const response = await answered;
+  const response = await answerTo(page, action, (name, args) => name === list.command && args?.search === search
+    && args?.offset === offset && !args?.printPart && (list.asks?.(args) ?? true));
   const { value } = await response.json();
   const drawn = offset + value.rows.length;
   const reader = await page.evaluateHandle(`({ read: ${readDrawn} })`);
@@ -373,14 +381,10 @@ export async function openGeneratedFile(generatorArgs, given) {
 // they came from.
 export async function suggestOnPage(page, picker, search) {
   const box = `#${picker.input}`;
-  const answered = page.waitForResponse((response) => {
-    if (!response.url().endsWith('/__shell/invoke')) return false;
-    const { name, args } = response.request().postDataJSON() ?? {};
-    return name === picker.command && args?.search === search;
-  });
-  await page.fill(box, `${search}~`);
-  await page.fill(box, search);
-  const response = await answered;
+  const response = await answerTo(page, async () => {
+    await page.fill(box, `${search}~`);
+    await page.fill(box, search);
+  }, (name, args) => name === picker.command && args?.search === search);
   const { value: records } = await response.json();
   const texts = records.map(picker.shown);
   await page.waitForFunction(({ list, texts }) => {
