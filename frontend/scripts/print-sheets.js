@@ -55,11 +55,10 @@ function isShown(element) {
   return element.getClientRects().length > 0;
 }
 
-// The printed tables with rows to cut, outermost only.
-function printedTables() {
+// The tables with rows to cut, outermost only, shown or not.
+function tablesWithRows() {
   return Array.from(document.querySelectorAll("table")).filter(
-    (table) => !table.parentElement.closest("table") && table.tBodies.length === 1 && isShown(table)
-      && table.tBodies[0].rows.length > 0);
+    (table) => !table.parentElement.closest("table") && table.tBodies.length === 1 && table.tBodies[0].rows.length > 0);
 }
 
 // The rows of a body in blocks that a cut never splits: a cell spanning
@@ -210,8 +209,11 @@ export function cutIntoSheets(orientation) {
   root.style.width = `${sheet.width}px`;
   const undo = [];
   try {
-    const printed = printedTables();
-    keepWordsWhole(printed, undo);
+    // Marked before anything is measured, so the page is laid out for paper
+    // once: a large print spends most of its own time in that layout.
+    const candidates = tablesWithRows();
+    keepWordsWhole(candidates, undo);
+    const printed = candidates.filter(isShown);
     // A print wider than its sheet is shrunk to fit it, and a sheet then
     // holds more of it.
     const height = sheet.height * Math.max(1, document.body.scrollWidth / sheet.width);
