@@ -516,7 +516,7 @@ std::string window_through_facts(ListDescription const& list, std::string const&
                        list.next_parameter, list.next_parameter + 1, plain_order(list));
 }
 
-IndexedStatements::ThroughFacts through_facts(ListDescription const& list)
+WindowStatements through_facts(ListDescription const& list)
 {
     auto const filters = "(" + kept_filters(list) + ")";
     auto const matched = [&](bool lettered) {
@@ -542,13 +542,19 @@ IndexedStatements::ThroughFacts through_facts(ListDescription const& list)
 
 } // namespace
 
+void WindowStatements::make_windowed(std::function<std::string(std::string const&)> const& windowed)
+{
+    for (auto* statement : { &window, &indexed_window[0], &indexed_window[1], &walked_window })
+        *statement = windowed(*statement);
+}
+
 IndexedStatements::IndexedStatements(ListDescription const& list,
                                      std::function<std::string(std::string const&)> const& windowed)
-    : window(window_sql(list))
-    , count(count_sql(list))
-    , indexed_window { indexed_window_sql(list, false), indexed_window_sql(list, true) }
-    , indexed_count { indexed_count_sql(list, false), indexed_count_sql(list, true) }
-    , walked_window(walked_window_sql(list))
+    : WindowStatements { .window = window_sql(list),
+                         .count = count_sql(list),
+                         .indexed_window = { indexed_window_sql(list, false), indexed_window_sql(list, true) },
+                         .indexed_count = { indexed_count_sql(list, false), indexed_count_sql(list, true) },
+                         .walked_window = walked_window_sql(list) }
     , unfiltered_count(unfiltered_count_sql(list, std::nullopt))
     , unfiltered_indexed_count { unfiltered_count_sql(list, false), unfiltered_count_sql(list, true) }
     , counted_in_kept_texts(counted_by_kept_texts(list))
@@ -558,12 +564,9 @@ IndexedStatements::IndexedStatements(ListDescription const& list,
         facts = through_facts(list);
     if (!windowed)
         return;
-    for (auto* statement : { &window, &indexed_window[0], &indexed_window[1], &walked_window })
-        *statement = windowed(*statement);
+    make_windowed(windowed);
     if (facts)
-        for (auto* statement :
-             { &facts->window, &facts->indexed_window[0], &facts->indexed_window[1], &facts->walked_window })
-            *statement = windowed(*statement);
+        facts->make_windowed(windowed);
 }
 
 namespace {

@@ -130,36 +130,38 @@ auto read_planned(Connection& connection, IndexedPlan const& plan, Read&& read) 
     return read(false);
 }
 
-// A list's window and count: without a search, and through its kept texts
-// for a search of a trigram or more, or shorter (`IndexedSearch::lettered`),
-// its matches looked up or the list walked (`IndexedPlan`); and the counts of
-// a window whose filters keep every row the list can show
-// (`unfiltered_count_sql`). `windowed` makes each window statement into the
-// one its repository reads (the lines or items of each row in the window).
-struct IndexedStatements {
+// The reads of a list's window and its count: without a search, and
+// through its kept texts for a search of a trigram or more, or shorter
+// (`IndexedSearch::lettered`), its matches looked up or the list walked
+// (`IndexedPlan`).
+struct WindowStatements {
     std::string window;
     std::string count;
     std::array<std::string, 2> indexed_window;
     std::array<std::string, 2> indexed_count;
     std::string walked_window;
+
+    // Makes each window statement into the one its repository reads (the
+    // lines or items of each row in the window).
+    void make_windowed(std::function<std::string(std::string const&)> const& windowed);
+};
+
+// A list's window statements over its own tables, the counts of a window
+// whose filters keep every row the list can show (`unfiltered_count_sql`),
+// and, for a list that keeps them (`ListIndex::facts`), the same reads
+// through its kept facts. `windowed`, if given, makes each window statement
+// into the one its repository reads.
+struct IndexedStatements : WindowStatements {
     std::string unfiltered_count;
     std::array<std::string, 2> unfiltered_indexed_count;
     // Whether the kept texts are the listed rows', a text a row, so that the
     // unfiltered counts read them alone.
     bool counted_in_kept_texts;
-    // The same reads through the kept facts, for a list that keeps them
-    // (`ListIndex::facts`): the window and count without a search bind as
-    // `window` and `count` do; with one, the window through the matches and
-    // the count bind the search and the filters (and the window), the walk
-    // as `walked_window`.
-    struct ThroughFacts {
-        std::string window;
-        std::string count;
-        std::array<std::string, 2> indexed_window;
-        std::array<std::string, 2> indexed_count;
-        std::string walked_window;
-    };
-    std::optional<ThroughFacts> facts;
+    // Through the kept facts, the window and count without a search bind
+    // as `window` and `count` do; with one, the window through the matches
+    // and the count bind the search and the filters (and the window), the
+    // walk as `walked_window`.
+    std::optional<WindowStatements> facts;
 
     explicit IndexedStatements(ListDescription const& list,
                                std::function<std::string(std::string const&)> const& windowed = {});
