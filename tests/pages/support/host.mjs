@@ -5,6 +5,7 @@ import { mkdir, mkdtemp, readFile, rm, symlink } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { setTimeout } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 
 export const buildDir = path.resolve(process.env.QUORBEL_BUILD_DIR ?? 'build/debug');
@@ -19,6 +20,7 @@ export const chromiumFlags = [
 // GTK, WebKit and Chromium keep allocations until exit; leak reports of the
 // sanitizer build would only be noise here.
 export const sanitizerEnv = { ASAN_OPTIONS: 'detect_leaks=0' };
+const STOP_GRACE_MS = 60000;
 
 function firstLineMatching(stream, pattern) {
   return new Promise((resolve, reject) => {
@@ -61,11 +63,20 @@ export async function startHost({ database } = {}) {
     record: () => request('/__test/record'),
     scriptDialogs: (answers) => request('/__test/dialogs', { method: 'POST', body: JSON.stringify(answers) }),
     logText: () => readFile(path.join(dataHome, 'it.dalvenor.quorbel/logs/quorbel-logs.log'), 'utf8'),
+    // A host still busy a minute after SIGTERM (a command that never
+    // ends holds its connection, which the pool's close waits for) is
+    // killed and told of, so that one stuck run cannot hold up every test
+    // file after it.
     async stop() {
       child.kill('SIGTERM');
-      const result = await exited;
+      const result = await Promise.race([exited, setTimeout(STOP_GRACE_MS, null, { ref: false })]);
+      if (result === null) {
+        process.stderr.write(`the page host did not end within ${STOP_GRACE_MS} ms of SIGTERM: killed\n`);
+        child.kill('SIGKILL');
+      }
+      const ended = result ?? (await exited);
       await rm(dataHome, { recursive: true, force: true });
-      return result;
+      return ended;
     },
   };
 }

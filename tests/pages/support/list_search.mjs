@@ -117,15 +117,23 @@ async function drawnRows(page, list) {
 // The answer to the first call that `action` leads the page to make and
 // `asked(name, args)` takes. Only a call made once the action has begun
 // counts: one the page made before (for filters it has since changed) may
-// be answered later, and would be taken for it.
+// be answered later, and would be taken for it. The wait is Playwright's
+// bounded one, so that a call never answered fails the test rather than
+// holding it to the test's own time-out.
 async function answerTo(page, action, asked) {
-  const made = page.waitForRequest((request) => {
-    if (!request.url().endsWith('/__shell/invoke')) return false;
+  const made = new Set();
+  const track = (request) => {
+    if (!request.url().endsWith('/__shell/invoke')) return;
     const { name, args } = request.postDataJSON() ?? {};
-    return asked(name, args);
-  });
-  await action();
-  return (await made).response();
+    if (asked(name, args)) made.add(request);
+  };
+  page.on('request', track);
+  try {
+    const [answered] = await Promise.all([page.waitForResponse((response) => made.has(response.request())), action()]);
+    return answered;
+  } finally {
+    page.off('request', track);
+  }
 }
 
 // Runs `action` and answers the answer to `list.command` for `search` from
@@ -257,6 +265,9 @@ export async function openLanDoor(page, dataDir) {
       response.on('end', () => (response.statusCode === 200 ? resolve(JSON.parse(body))
         : reject(new Error(`${target}: ${response.statusCode} ${body}`))));
     });
+    // A route that never answers fails the search at once, not at the
+    // test's own time-out.
+    sent.setTimeout(30000, () => sent.destroy(new Error(`${target}: no answer in 30 s`)));
     sent.on('error', reject);
     sent.end();
   });
