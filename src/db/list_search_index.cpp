@@ -491,18 +491,21 @@ std::string walked_window_sql(ListDescription const& list)
         "ELSE instr((SELECT c0 FROM {1}_content WHERE id = {0}), ?{3}) > 0 END",
         list.index.id, list.index.name, searched_text_sql(list), folded);
     auto const unkept = unkept_cells_test(list);
-    return fmt::format("SELECT {} {} WHERE ({}{}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
+    // The walk's rows are counted as their text holds (walk_found): a row
+    // the filters then drop makes the walk only look closer to its end.
+    return fmt::format("SELECT {} {} WHERE walk_found({}{}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
                        kept_text_holds, unkept, plain_filters(list), plain_order(list), list.next_parameter,
                        list.next_parameter + 1);
 }
 
-Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& list, ListWindow const& window,
-                              std::int64_t total)
+Result<IndexedPlan> counted_plan(Connection& connection, ListDescription const& list, ListWindow const& window,
+                                 std::int64_t total)
 {
     auto const rows = TRY(count_rows(connection, fmt::format("SELECT COUNT(*) FROM {}_docsize", list.index.name)));
-    auto const walked_rows = static_cast<double>(window.offset + window.limit) * static_cast<double>(rows)
+    auto const wanted = window.offset + window.limit;
+    auto const walked_rows = static_cast<double>(wanted) * static_cast<double>(rows)
         / static_cast<double>(std::max<std::int64_t>(total, 1));
-    return walked_rows < static_cast<double>(total);
+    return IndexedPlan { .walked = walked_rows < static_cast<double>(total), .total = total, .wanted = wanted };
 }
 
 namespace {
@@ -527,7 +530,7 @@ WindowStatements through_facts(ListDescription const& list)
                            kept_matches(list, lettered), facts_table(list), filters);
     };
     // A walk tests each row's kept text as the index holds it in order.
-    auto const text_holds = fmt::format("instr((SELECT c0 FROM {}_content WHERE id = facts.id), ?{}) > 0",
+    auto const text_holds = fmt::format("walk_found(instr((SELECT c0 FROM {}_content WHERE id = facts.id), ?{}) > 0)",
                                         list.index.name, list.next_parameter + 2);
     return {
         .window = window_through_facts(list, filters),

@@ -85,13 +85,16 @@ std::string walked_window_sql(ListDescription const& list);
 struct IndexedPlan {
     bool walked {};
     std::optional<std::int64_t> total;
+    // The rows a walk must find: those before the window and its own.
+    std::int64_t wanted {};
 };
 
-// Whether a walk of the list reads fewer rows than the look-ups of its
-// `total` matches: it reads about (offset + limit) times rows-per-match
-// rows, as the kept texts tell them, whatever the file's shape.
-Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& list, ListWindow const& window,
-                              std::int64_t total);
+// How a window of a search with `total` matches is read: by a walk where it
+// reads fewer rows than the look-ups of the matches, about (offset + limit)
+// times rows-per-match rows, as the kept texts tell them, whatever the
+// file's shape.
+Result<IndexedPlan> counted_plan(Connection& connection, ListDescription const& list, ListWindow const& window,
+                                 std::int64_t total);
 
 // Counts the search's matches first (`count`, the list's
 // `indexed_count_sql`, its filters bound as `filters`), then reads the
@@ -105,15 +108,16 @@ Result<IndexedPlan> indexed_plan(Connection& connection, ListDescription const& 
     if (window.uncounted)
         return IndexedPlan {};
     auto const total = TRY(count_rows(connection, count, search.bound, filters..., nullptr, nullptr, search.folded));
-    return IndexedPlan { .walked = TRY(walk_reads_fewer(connection, list, window, total)), .total = total };
+    return counted_plan(connection, list, window, total);
 }
 
 // The steps of SQLite's machine a window read through the matches spends on
 // each (its look-up and its place in the order), as the lists' statements
 // take them. A walk is given the steps the look-ups of the counted matches
-// would take: where the matches crowd at the far end of the list's order,
-// so that the walk reads far more rows than the count foretold, it stops
-// and the look-ups read the window, which then costs about twice theirs.
+// would take, and stops as soon as the rows it found so far foretell that
+// it would spend more (`Connection::within_steps`): where the matches crowd
+// at the far end of the list's order, so that the walk meets far fewer than
+// the count foretold, the look-ups read the window after a short walk.
 inline constexpr std::int64_t kStepsOfALookedUpMatch = 26;
 
 // Reads a window as `plan` chose, `read(walked)` reading it by a walk or
@@ -123,7 +127,8 @@ template <class Read>
 auto read_planned(Connection& connection, IndexedPlan const& plan, Read&& read) -> decltype(read(false))
 {
     if (plan.walked && plan.total) {
-        auto walked = TRY(connection.within_steps(*plan.total * kStepsOfALookedUpMatch, [&] { return read(true); }));
+        auto walked = TRY(connection.within_steps(
+            *plan.total * kStepsOfALookedUpMatch, [&] { return read(true); }, plan.wanted));
         if (walked)
             return std::move(*walked);
     }

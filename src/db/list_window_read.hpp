@@ -68,7 +68,7 @@ Result<WindowRead<Rows>> read_through_facts(Connection& connection, ListDescript
         : TRY(count_rows(connection, facts.indexed_count[search->lettered], search->bound, filters...));
     if (total <= window.offset)
         return WindowRead<Rows> { .rows = {}, .count = { .total = total } };
-    IndexedPlan const plan { .walked = TRY(walk_reads_fewer(connection, list, window, total)), .total = total };
+    auto const plan = TRY(counted_plan(connection, list, window, total));
     auto rows = TRY(read_planned(connection, plan, [&](bool walked) -> Result<Rows> {
         if (walked)
             return read(facts.walked_window, search->bound, filters..., window.limit, window.offset, search->folded);

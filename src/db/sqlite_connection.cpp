@@ -242,6 +242,8 @@ Connection::Connection(std::string const& name, int flags, std::shared_ptr<Chang
     m_database.exec("PRAGMA foreign_keys = ON");
     add_search_functions(m_database.getHandle());
     add_file_functions(m_database.getHandle());
+    sqlite3_create_function(m_database.getHandle(), "walk_found", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
+                            &Connection::walk_found, nullptr, nullptr);
     // Reads the header, so a file that is not a database fails here.
     m_database.exec("PRAGMA schema_version");
     if (m_changes)
@@ -323,7 +325,7 @@ int Connection::is_past_deadline(void* self)
     auto& connection = *static_cast<Connection*>(self);
     if (connection.m_steps_left) {
         *connection.m_steps_left -= kStepsBetweenClockChecks;
-        if (*connection.m_steps_left < 0) {
+        if (*connection.m_steps_left < 0 || connection.walk_foretells_overrun()) {
             connection.m_steps_ran_out = true;
             return 1;
         }
@@ -332,6 +334,36 @@ int Connection::is_past_deadline(void* self)
         || sqlite3_txn_state(connection.m_database.getHandle(), nullptr) == SQLITE_TXN_WRITE)
         return 0;
     return std::chrono::steady_clock::now() > connection.m_statement_deadline ? 1 : 0;
+}
+
+// The steps a walk spent since its first check, shared among the rows it
+// found since and one more (as if the next row tested were found), are
+// taken as the cost of each row it still wants: a walk whose rows lie far
+// apart, or further on than its plan foretold, stops within a small share
+// of its steps. The first check only marks where the measure starts: it
+// comes after the setting up of the walk's statement, and a statement run
+// again comes to it after fewer steps than those between checks.
+bool Connection::walk_foretells_overrun()
+{
+    if (m_walk_found >= m_walk_wanted)
+        return false;
+    if (!m_walk_mark) {
+        m_walk_mark = WalkMark { .steps_left = *m_steps_left, .found = m_walk_found };
+        return false;
+    }
+    auto const spent = m_walk_mark->steps_left - *m_steps_left;
+    auto const found = m_walk_found - m_walk_mark->found;
+    return spent / (found + 1) * (m_walk_wanted - m_walk_found) > *m_steps_left;
+}
+
+// walk_found(holds): `holds`, each true one counted as a row the walk found.
+void Connection::walk_found(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto& connection = *static_cast<Connection*>(sqlite3_user_data(context));
+    bool const found = sqlite3_value_type(values[0]) != SQLITE_NULL && sqlite3_value_int64(values[0]) != 0;
+    if (found && connection.m_walk_wanted > 0)
+        ++connection.m_walk_found;
+    sqlite3_result_value(context, values[0]);
 }
 
 Connection::WholeFileWalk::WholeFileWalk(Connection& connection)

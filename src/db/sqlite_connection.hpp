@@ -203,9 +203,13 @@ public:
     // Runs `read` (answering a Result) with its statements held to about
     // `steps` steps of SQLite's machine in all: answers its result when it
     // ended within them, none when they ran out first and its statement was
-    // interrupted. For a read that has a cheaper way to try first.
+    // interrupted. For a read that has a cheaper way to try first. A read
+    // that walks rows until it has found `wanted` of them, each passed
+    // through the SQL function walk_found, stops as soon as the steps it
+    // spends on each row it finds foretell that it would run out.
     template <class F>
-    auto within_steps(std::int64_t steps, F&& read) -> Result<std::optional<typename decltype(read())::value_type>>;
+    auto within_steps(std::int64_t steps, F&& read, std::int64_t wanted = 0)
+        -> Result<std::optional<typename decltype(read())::value_type>>;
 
     // Lifts the statement time limit while it lives, for the few reads that
     // walk the whole file on purpose (the integrity check, a snapshot).
@@ -280,6 +284,18 @@ private:
     // The steps `within_steps` leaves its read, and whether they ran out.
     std::optional<std::int64_t> m_steps_left;
     bool m_steps_ran_out { false };
+    // The rows its walk wants and has found, and the steps left and rows
+    // found at the walk's first check of its steps.
+    struct WalkMark {
+        std::int64_t steps_left;
+        std::int64_t found;
+    };
+    std::int64_t m_walk_wanted { 0 };
+    std::int64_t m_walk_found { 0 };
+    std::optional<WalkMark> m_walk_mark;
+
+    bool walk_foretells_overrun();
+    static void walk_found(sqlite3_context* context, int count, sqlite3_value** values);
 
     void watch_steps();
 };
@@ -320,14 +336,18 @@ void bind_value(SQLite::Statement& statement, int index, std::optional<T> const&
 } // namespace detail
 
 template <class F>
-auto Connection::within_steps(std::int64_t steps, F&& read)
+auto Connection::within_steps(std::int64_t steps, F&& read, std::int64_t wanted)
     -> Result<std::optional<typename decltype(read())::value_type>>
 {
     watch_steps();
     m_steps_left = steps;
     m_steps_ran_out = false;
+    m_walk_wanted = wanted;
+    m_walk_found = 0;
+    m_walk_mark.reset();
     auto result = read();
     m_steps_left.reset();
+    m_walk_wanted = 0;
     if (std::exchange(m_steps_ran_out, false))
         return std::nullopt;
     if (!result)

@@ -374,5 +374,36 @@ TEST_F(WriteTransactionTest, AReadHeldToItsStepsEndsWithoutAnAnswerWhenTheyRunOu
     EXPECT_EQ(count_on(**connection, counting_to(1'000'000)), "1000000");
 }
 
+// A walk that must find so many rows stops well within its steps once the
+// rows it found so far foretell that it would run out: the same steps let
+// it end where it is not told what it must find, and where its rows are
+// spread evenly.
+TEST_F(WriteTransactionTest, AWalkStopsOnceItsFoundRowsForetellItWouldRunOutOfSteps)
+{
+    auto connection = pool().acquire();
+    ASSERT_TRUE(connection);
+    constexpr std::int64_t kRows = 200'000;
+    auto const walk = [&](std::string const& found) {
+        return (*connection)
+            ->query_optional<std::int64_t>(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRows)
+                    + ") SELECT max(i) AS last FROM (SELECT i FROM n WHERE walk_found(" + found + ") LIMIT 10)",
+                [](db::Row const& row) { return row.integer("last"); });
+    };
+    // Enough for the whole walk, which takes fewer than 50 steps a row.
+    constexpr std::int64_t kSteps = 50 * kRows;
+    auto const late = [&] { return walk("i > " + std::to_string(kRows - 10)); };
+    auto const untold = (*connection)->within_steps(kSteps, late);
+    ASSERT_TRUE(untold) << untold.error().description();
+    EXPECT_EQ(*untold, std::optional(std::optional<std::int64_t>(kRows)));
+    auto const foretold = (*connection)->within_steps(kSteps, late, 10);
+    ASSERT_TRUE(foretold) << foretold.error().description();
+    EXPECT_EQ(*foretold, std::nullopt);
+    auto const spread = [&] { return walk("i % 1000 = 0"); };
+    auto const evenly = (*connection)->within_steps(kSteps, spread, 10);
+    ASSERT_TRUE(evenly) << evenly.error().description();
+    EXPECT_EQ(*evenly, std::optional(std::optional<std::int64_t>(10'000)));
+}
+
 } // namespace
 } // namespace quorbel
