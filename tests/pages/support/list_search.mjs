@@ -43,6 +43,7 @@ import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
+import { setTimeout } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { call, openPage, ownerNick, ownerPassword, startFrame } from './frame.mjs';
 import { buildDir } from './host.mjs';
@@ -357,8 +358,10 @@ export async function openGeneratedFile(generatorArgs, given) {
     await removeMade();
     throw error;
   }
+  // The LAN server is given a while to stop; a host that does not answer
+  // is then stopped all the same, so that the file ends.
   const close = async () => {
-    await call(frame.page, 'lan_server_stop').catch(() => {});
+    await Promise.race([call(frame.page, 'lan_server_stop').catch(() => {}), setTimeout(30000, null, { ref: false })]);
     await frame.stop();
     await removeMade();
   };
