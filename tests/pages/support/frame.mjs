@@ -3,6 +3,7 @@
 import { execFile } from 'node:child_process';
 import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
+import { setTimeout } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { buildDir, openBrowser, startHost } from './host.mjs';
 
@@ -71,8 +72,21 @@ export async function logIn(page, nick, password) {
   await page.press('#login_user_password', 'Enter');
 }
 
-export function call(page, command, args = {}) {
-  return page.evaluate(({ command, args }) => window.shell.invoke(command, args), { command, args });
+// A command the host never answers fails the test that sent it, rather
+// than holding that test, and each after it, to its own time-out.
+const CALL_LIMIT_MS = 120000;
+
+export async function call(page, command, args = {}) {
+  const answered = new AbortController();
+  const late = setTimeout(CALL_LIMIT_MS, null, { ref: false, signal: answered.signal }).then(() => {
+    throw new Error(`the host did not answer ${command} within ${CALL_LIMIT_MS / 1000} s`);
+  });
+  try {
+    return await Promise.race([page.evaluate(({ command, args }) => window.shell.invoke(command, args), { command, args }),
+      late]);
+  } finally {
+    answered.abort();
+  }
 }
 
 // The commands the page sends to the back end from now on, by name, in order.
