@@ -3,9 +3,8 @@
 import { execFile } from 'node:child_process';
 import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { setTimeout } from 'node:timers/promises';
 import { promisify } from 'node:util';
-import { buildDir, openBrowser, startHost } from './host.mjs';
+import { buildDir, openBrowser, startHost, within } from './host.mjs';
 
 const run = promisify(execFile);
 
@@ -77,16 +76,11 @@ export async function logIn(page, nick, password) {
 const CALL_LIMIT_MS = 120000;
 
 export async function call(page, command, args = {}) {
-  const answered = new AbortController();
-  const late = setTimeout(CALL_LIMIT_MS, null, { ref: false, signal: answered.signal }).then(() => {
-    throw new Error(`the host did not answer ${command} within ${CALL_LIMIT_MS / 1000} s`);
-  });
-  try {
-    return await Promise.race([page.evaluate(({ command, args }) => window.shell.invoke(command, args), { command, args }),
-      late]);
-  } finally {
-    answered.abort();
-  }
+  const late = Symbol('late');
+  const answer = await within(page.evaluate(({ command, args }) => window.shell.invoke(command, args), { command, args }),
+    CALL_LIMIT_MS, late);
+  if (answer === late) throw new Error(`the host did not answer ${command} within ${CALL_LIMIT_MS / 1000} s`);
+  return answer;
 }
 
 // The commands the page sends to the back end from now on, by name, in order.

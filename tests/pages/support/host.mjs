@@ -22,6 +22,14 @@ export const chromiumFlags = [
 export const sanitizerEnv = { ASAN_OPTIONS: 'detect_leaks=0' };
 const STOP_GRACE_MS = 60000;
 
+// What `promise` settles to, or `late` once `ms` have passed first: a wait
+// that cannot hold a test, or the suite, for longer.
+export function within(promise, ms, late = null) {
+  const settled = new AbortController();
+  const timer = setTimeout(ms, late, { ref: false, signal: settled.signal });
+  return Promise.race([promise, timer]).finally(() => settled.abort());
+}
+
 function firstLineMatching(stream, pattern) {
   return new Promise((resolve, reject) => {
     const lines = createInterface({ input: stream });
@@ -69,7 +77,7 @@ export async function startHost({ database } = {}) {
     // file after it.
     async stop() {
       child.kill('SIGTERM');
-      const result = await Promise.race([exited, setTimeout(STOP_GRACE_MS, null, { ref: false })]);
+      const result = await within(exited, STOP_GRACE_MS);
       if (result === null) {
         process.stderr.write(`the page host did not end within ${STOP_GRACE_MS} ms of SIGTERM: killed\n`);
         child.kill('SIGKILL');

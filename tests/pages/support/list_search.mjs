@@ -43,10 +43,9 @@ import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { setTimeout } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import { call, openPage, ownerNick, ownerPassword, startFrame } from './frame.mjs';
-import { buildDir } from './host.mjs';
+import { buildDir, within } from './host.mjs';
 
 // A small seeded generator (mulberry32): the same seed gives the same samples.
 export function seededRandom(seed) {
@@ -115,7 +114,7 @@ async function drawnRows(page, list) {
   return (await drawnRecords(page, list)).map((record) => record.cells);
 }
 
-// The answer to the first call that `action` leads the page to make and
+// The first answer to a call that `action` leads the page to make and
 // `asked(name, args)` takes. Only a call made once the action has begun
 // counts: one the page made before (for filters it has since changed) may
 // be answered later, and would be taken for it. The wait is Playwright's
@@ -361,7 +360,7 @@ export async function openGeneratedFile(generatorArgs, given) {
   // The LAN server is given a while to stop; a host that does not answer
   // is then stopped all the same, so that the file ends.
   const close = async () => {
-    await Promise.race([call(frame.page, 'lan_server_stop').catch(() => {}), setTimeout(30000, null, { ref: false })]);
+    await within(call(frame.page, 'lan_server_stop').catch(() => {}), 30000);
     await frame.stop();
     await removeMade();
   };
