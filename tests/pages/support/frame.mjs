@@ -32,18 +32,32 @@ export async function sql(frame, statement) {
   return stdout.trim();
 }
 
+// A browser that does not close within this is left to end with the test
+// file's process, so that the host is stopped all the same.
+const BROWSER_CLOSE_MS = 30000;
+
 export async function startFrame(options) {
   const host = await startHost(options);
-  await sql({ host }, ownerPasswordSql);
-  const { browser, context, page } = await openBrowser(host);
+  let opened;
+  try {
+    await sql({ host }, ownerPasswordSql);
+    opened = await openBrowser(host);
+  } catch (error) {
+    await host.stop();
+    throw error;
+  }
+  const { browser, context, page } = opened;
   return {
     host,
     browser,
     context,
     page,
     async stop() {
-      await browser.close();
-      await host.stop();
+      try {
+        await within(browser.close(), BROWSER_CLOSE_MS);
+      } finally {
+        await host.stop();
+      }
     },
   };
 }
@@ -58,7 +72,7 @@ export async function openMainPage(frame) {
 // Opens a page and waits until its start is over: a click before that can be
 // undone by the start (it opens the page's first tab at its end).
 export async function openPage(page, name, tab) {
-  await page.evaluate(([pageName, tabName]) => {
+  await evaluateWithin(page, `opening ${name}`, ([pageName, tabName]) => {
     delete document.getElementById('app').dataset.openedPage;
     window.openPage(pageName, tabName);
   }, [name, tab]);
@@ -71,16 +85,20 @@ export async function logIn(page, nick, password) {
   await page.press('#login_user_password', 'Enter');
 }
 
-// A command the host never answers fails the test that sent it, rather
-// than holding that test, and each after it, to its own time-out.
-const CALL_LIMIT_MS = 120000;
+// A script run in the page that gets no answer fails the test that ran it,
+// rather than holding that test, and each after it, to its own time-out:
+// a command the host never answers, a page that no longer runs its scripts.
+const PAGE_LIMIT_MS = 120000;
 
-export async function call(page, command, args = {}) {
+export async function evaluateWithin(page, what, script, arg) {
   const late = Symbol('late');
-  const answer = await within(page.evaluate(({ command, args }) => window.shell.invoke(command, args), { command, args }),
-    CALL_LIMIT_MS, late);
-  if (answer === late) throw new Error(`the host did not answer ${command} within ${CALL_LIMIT_MS / 1000} s`);
+  const answer = await within(page.evaluate(script, arg), PAGE_LIMIT_MS, late);
+  if (answer === late) throw new Error(`no answer to ${what} within ${PAGE_LIMIT_MS / 1000} s`);
   return answer;
+}
+
+export function call(page, command, args = {}) {
+  return evaluateWithin(page, command, ({ command, args }) => window.shell.invoke(command, args), { command, args });
 }
 
 // The commands the page sends to the back end from now on, by name, in order.

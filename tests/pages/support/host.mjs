@@ -21,6 +21,9 @@ export const chromiumFlags = [
 // sanitizer build would only be noise here.
 export const sanitizerEnv = { ASAN_OPTIONS: 'detect_leaks=0' };
 const STOP_GRACE_MS = 60000;
+// A host that has not started by then is stopped, so that a hook opening
+// it ends within its own time-out and leaves nothing running behind it.
+const START_LIMIT_MS = 120000;
 
 // What `promise` settles to, or `late` once `ms` have passed first: a wait
 // that cannot hold a test, or the suite, for longer.
@@ -55,7 +58,13 @@ export async function startHost({ database } = {}) {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const [, port, secret] = await firstLineMatching(child.stdout, /^QUORBEL_PAGE_HOST (\d+) ([0-9a-f]+)$/);
+  const started = await within(firstLineMatching(child.stdout, /^QUORBEL_PAGE_HOST (\d+) ([0-9a-f]+)$/), START_LIMIT_MS);
+  if (started === null) {
+    child.kill('SIGKILL');
+    await rm(dataHome, { recursive: true, force: true });
+    throw new Error(`the page host did not start within ${START_LIMIT_MS / 1000} s`);
+  }
+  const [, port, secret] = started;
   const origin = `http://127.0.0.1:${port}`;
   const request = async (target, init = {}) => {
     const response = await fetch(origin + target, {

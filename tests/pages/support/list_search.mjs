@@ -44,7 +44,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { call, openPage, ownerNick, ownerPassword, startFrame } from './frame.mjs';
+import { call, evaluateWithin, openPage, ownerNick, ownerPassword, startFrame } from './frame.mjs';
 import { buildDir, within } from './host.mjs';
 
 // A small seeded generator (mulberry32): the same seed gives the same samples.
@@ -106,7 +106,7 @@ function drawnWhere(list) {
 }
 
 function drawnRecords(page, list) {
-  return page.evaluate(readDrawn, drawnWhere(list));
+  return evaluateWithin(page, `the rows of the ${list.name}`, readDrawn, drawnWhere(list));
 }
 
 // The rows the list draws, each as its cells' texts.
@@ -143,11 +143,8 @@ async function drawnAnswer(page, list, action, { search, offset }) {
     && args?.offset === offset && !args?.printPart && (list.asks?.(args) ?? true));
   const { value } = await response.json();
   const drawn = offset + value.rows.length;
-  const reader = await page.evaluateHandle(`({ read: ${readDrawn} })`);
-  await page.waitForFunction(([drawnBy, where, pager, drawn, total]) => drawnBy.read(where).length === drawn
-      && document.querySelector(`#${pager} .window-count`)?.textContent === `${drawn} di ${total}`,
-  [reader, drawnWhere(list), list.pager, drawn, value.total]);
-  await reader.dispose();
+  await page.waitForFunction(`(${readDrawn})(${JSON.stringify(drawnWhere(list))}).length === ${drawn}
+    && document.querySelector('#${list.pager} .window-count')?.textContent === '${drawn} di ${value.total}'`);
   return { ...value, args: response.request().postDataJSON().args };
 }
 
@@ -168,7 +165,7 @@ export async function openList(page, list) {
 // to scroll back to its box and lay out each keystroke, which would split
 // the two texts into two searches.
 export async function searchOnPage(page, list, search, depth = Infinity) {
-  let answer = await drawnAnswer(page, list, () => page.evaluate(({ id, texts }) => {
+  let answer = await drawnAnswer(page, list, () => evaluateWithin(page, `typing "${search}"`, ({ id, texts }) => {
     const box = document.getElementById(id);
     for (const text of texts) {
       box.value = text;
@@ -306,10 +303,6 @@ export async function checkSearches(page, list, rows, searches, { depths, lan })
   }
 }
 
-// The run's file: `given` (a file made by quorbel_bench_dataset, which the
-// run writes to) or one made with `generatorArgs` after its path; the page
-// host opened on it, the owner logged in, the LAN door open. `close()`
-// stops them and removes a file made for the run.
 // `count` of `searches`, picked by `random`.
 function someOf(searches, count, random) {
   const left = [...searches];
@@ -340,18 +333,38 @@ export function testEachList(lists, opened, options) {
   for (const list of lists) {
     test(`the ${list.name} search finds exactly the rows that show the text`, { timeout: 600000 }, async (t) => {
       const { page, lan } = opened();
-      await checkListSearches(page, list, { ...options, lan, tell: (text) => t.diagnostic(text) });
+      // Written at once, not with the test's report: a file that stalls
+      // shows which list it stalled on while it runs.
+      const began = Date.now();
+      process.stderr.write(`list search: ${list.name} begins\n`);
+      try {
+        await checkListSearches(page, list, { ...options, lan, tell: (text) => t.diagnostic(text) });
+      } finally {
+        process.stderr.write(`list search: ${list.name} ends after ${Math.round((Date.now() - began) / 1000)} s\n`);
+      }
     });
   }
 }
 
+// The making of the file is stopped after this, so that the opening, with
+// the host's start and the log-in, ends within the hook's ten minutes and
+// leaves nothing running behind it when it fails.
+const GENERATE_LIMIT_MS = 240000;
+
+// The run's file: `given` (a file made by quorbel_bench_dataset, which the
+// run writes to) or one made with `generatorArgs` after its path; the page
+// host opened on it, the owner logged in, the LAN door open. `close()`
+// stops them and removes a file made for the run.
 export async function openGeneratedFile(generatorArgs, given) {
   const madeFolder = given ? null : await mkdtemp(path.join(tmpdir(), 'quorbel-list-search-'));
   const file = given || path.join(madeFolder, 'generated.sqlite3');
   const removeMade = () => (madeFolder ? rm(madeFolder, { recursive: true, force: true }) : undefined);
   let frame;
   try {
-    if (!given) await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'), [file, ...generatorArgs]);
+    if (!given) {
+      await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'), [file, ...generatorArgs],
+        { timeout: GENERATE_LIMIT_MS });
+    }
     frame = await startFrame({ database: file });
   } catch (error) {
     await removeMade();
