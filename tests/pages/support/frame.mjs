@@ -26,21 +26,29 @@ export async function localeTexts(code) {
   return JSON.parse(await readFile(new URL(`${code}.json`, localesDir), 'utf8'));
 }
 
-// Foreign keys stay off here, so a row may name rows of tables no page fills yet.
-export async function sql(frame, statement) {
-  const { stdout } = await run('sqlite3', ['-cmd', '.timeout 5000', path.join(frame.host.dataDir, 'quorbel.db'), statement]);
+async function sqlOnFile(file, statement) {
+  const { stdout } = await run('sqlite3', ['-cmd', '.timeout 5000', file, statement]);
   return stdout.trim();
+}
+
+// Foreign keys stay off here, so a row may name rows of tables no page fills yet.
+export function sql(frame, statement) {
+  return sqlOnFile(path.join(frame.host.dataDir, 'quorbel.db'), statement);
 }
 
 // A browser that does not close within this is left to end with the test
 // file's process, so that the host is stopped all the same.
 const BROWSER_CLOSE_MS = 30000;
 
-export async function startFrame(options) {
+// A database given takes the owner's password before the host opens it: a
+// host that has just opened a large file is making its search texts, and a
+// write from beside it could wait longer than its time-out for them.
+export async function startFrame(options = {}) {
+  if (options.database) await sqlOnFile(options.database, ownerPasswordSql);
   const host = await startHost(options);
   let opened;
   try {
-    await sql({ host }, ownerPasswordSql);
+    if (!options.database) await sql({ host }, ownerPasswordSql);
     opened = await openBrowser(host);
   } catch (error) {
     await host.stop();
