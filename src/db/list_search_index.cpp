@@ -99,15 +99,16 @@ std::string fixed_filters(ListDescription const& list)
     return list.next_parameter == 2 ? plain_filters(list) : std::string(list.fixed_filters);
 }
 
-// Whether the kept texts are those of the listed rows alone, a text a row,
-// so that the rows a search matches are counted in the kept table without
-// reading the list's own tables: a list whose fixed filters are known, that
-// shows an id on one row only, and whose searched cells are all kept.
+// Whether the kept texts are those of the listed rows alone, so that the
+// rows a search matches are counted in the kept tables without reading the
+// list's own: a list whose fixed filters are known and whose searched cells
+// are all kept. An id on several rows counts its kept number of rows
+// (`shown_rows_table`), one on a row only its text.
 bool counted_by_kept_texts(ListDescription const& list)
 {
     auto const unkept = std::ranges::any_of(list.columns,
                                             [](auto const& column) { return column.searched && !column.kept; });
-    return !fixed_filters(list).empty() && !list.index.several_rows && !unkept;
+    return !fixed_filters(list).empty() && !unkept;
 }
 
 // The condition of the rows whose texts are kept, with `rows` (a condition
@@ -136,6 +137,17 @@ std::string letters_table(ListDescription const& list) { return std::string(list
 
 // The table of the list's kept facts.
 std::string facts_table(ListDescription const& list) { return std::string(list.index.name) + "_facts"; }
+
+// The table of how many rows each kept id of a list of several rows an id
+// shows, by which its rows are counted without reading the list's tables.
+std::string shown_rows_table(ListDescription const& list) { return std::string(list.index.name) + "_rows"; }
+
+// The ids and numbers of rows of the rows the list keeps that `rows` names.
+std::string kept_shown_rows_sql(ListDescription const& list, std::string const& rows)
+{
+    return fmt::format("SELECT {0}, COUNT(*) {1}{2} GROUP BY {0}", list.index.id, list.from,
+                       kept_rows_where(list, rows));
+}
 
 // The kept facts' columns, after the id.
 std::string fact_columns(ListDescription const& list)
@@ -174,6 +186,11 @@ std::vector<std::string> made_table(ListDescription const& list)
                     "tokenize = 'trigram case_sensitive 1')",
                     letters_table(list)),
     };
+    if (list.index.several_rows) {
+        statements.push_back(fmt::format("DROP TABLE IF EXISTS {}", shown_rows_table(list)));
+        statements.push_back(
+            fmt::format("CREATE TABLE {} (id INTEGER PRIMARY KEY, shown INTEGER NOT NULL)", shown_rows_table(list)));
+    }
     if (!list.index.facts.empty()) {
         statements.push_back(fmt::format("DROP TABLE IF EXISTS {}", facts_table(list)));
         statements.push_back(
@@ -215,6 +232,12 @@ std::vector<std::string> texts_written(ListDescription const& list, std::string_
         fmt::format("INSERT INTO {0} (rowid, text) SELECT rowid, lettered(text) FROM {1} WHERE {2}",
                     letters_table(list), list.index.name, kept_rows),
     };
+    if (list.index.several_rows) {
+        statements.push_back(
+            fmt::format("DELETE FROM {} WHERE {}", shown_rows_table(list), fmt::format(fmt::runtime(deleted), "id")));
+        statements.push_back(
+            fmt::format("INSERT INTO {} (id, shown) {}", shown_rows_table(list), kept_shown_rows_sql(list, rows)));
+    }
     if (!list.index.facts.empty()) {
         statements.push_back(
             fmt::format("DELETE FROM {} WHERE {}", facts_table(list), fmt::format(fmt::runtime(deleted), "id")));
@@ -251,6 +274,8 @@ std::vector<std::string> texts_after(ListDescription const& list)
 {
     std::vector<std::string> statements { letters_deleted(list, "id > ?1"),
                                           fmt::format("DELETE FROM {} WHERE rowid > ?1", list.index.name) };
+    if (list.index.several_rows)
+        statements.push_back(fmt::format("DELETE FROM {} WHERE id > ?1", shown_rows_table(list)));
     if (!list.index.facts.empty())
         statements.push_back(fmt::format("DELETE FROM {} WHERE id > ?1", facts_table(list)));
     return statements;
@@ -326,6 +351,33 @@ std::string matched_rows(ListDescription const& list, bool lettered)
                        kept_matches(list, lettered), list.index.name, marked_matches(list));
 }
 
+// How many listed rows the kept id `id` stood for when its text was kept:
+// none for an id not kept.
+std::string kept_rows_of(ListDescription const& list, std::string_view id)
+{
+    if (list.index.several_rows)
+        return fmt::format("ifnull((SELECT shown FROM {} WHERE id = {}), 0)", shown_rows_table(list), id);
+    return fmt::format("EXISTS (SELECT 1 FROM {}_docsize WHERE id = {})", list.index.name, id);
+}
+
+// How many rows the list keeps of the id `id` as its tables are now.
+std::string rows_now_of(ListDescription const& list, std::string_view id)
+{
+    auto const rows = kept_rows_where(list, fmt::format("{} = {}", list.index.id, id));
+    if (list.index.several_rows)
+        return fmt::format("(SELECT COUNT(*) {}{})", list.from, rows);
+    return fmt::format("EXISTS (SELECT 1 {}{})", list.from, rows);
+}
+
+// How many listed rows the kept ids `ids` (a statement of ids) stood for.
+std::string kept_rows_in(ListDescription const& list, std::string const& ids)
+{
+    if (list.index.several_rows)
+        return fmt::format("(SELECT ifnull(sum(kept.shown), 0) FROM ({}) ids JOIN {} kept ON kept.id = ids.id)", ids,
+                           shown_rows_table(list));
+    return fmt::format("(SELECT COUNT(*) FROM ({}))", ids);
+}
+
 // How many rows `matched_rows` gives: the kept matches, less the marked
 // ones among them, and the marked rows that match as they are now. Marks are
 // few, so each is looked up rather than each match in the marks.
@@ -333,9 +385,10 @@ std::string matched_count(ListDescription const& list, bool lettered)
 {
     auto const kept_match = fmt::format("EXISTS (SELECT 1 FROM {0} WHERE {0} MATCH ?1 AND rowid = changed.id)",
                                         lettered ? letters_table(list) : std::string(list.index.name));
-    return fmt::format("(SELECT COUNT(*) FROM ({})) - (SELECT COUNT(*) FROM list_search_changed changed WHERE "
-                       "changed.list = '{}' AND {}) + (SELECT COUNT(*) FROM {})",
-                       kept_matches(list, lettered), list.index.name, kept_match, marked_matches(list));
+    return fmt::format("{} - (SELECT ifnull(sum({}), 0) FROM list_search_changed changed WHERE changed.list = '{}' "
+                       "AND {}) + (SELECT ifnull(sum({}), 0) FROM {})",
+                       kept_rows_in(list, kept_matches(list, lettered)), kept_rows_of(list, "changed.id"),
+                       list.index.name, kept_match, rows_now_of(list, "changed.id"), marked_matches(list));
 }
 
 // Whether a searched cell that is not kept holds the search lower-cased
@@ -475,12 +528,13 @@ std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool
     // Every kept row but those a write marked, which count as they are now.
     // FTS5 keeps one size a text in its "_docsize" table, a count of which
     // reads no text.
-    return fmt::format("SELECT (SELECT COUNT(*) FROM {0}_docsize) - (SELECT COUNT(*) FROM list_search_changed changed "
-                       "WHERE changed.list = '{0}' AND EXISTS (SELECT 1 FROM {0}_docsize WHERE id = changed.id)) + "
-                       "(SELECT COUNT(*) FROM list_search_changed changed WHERE changed.list = '{0}' AND EXISTS "
-                       "(SELECT 1 {1}{2})) AS total",
-                       list.index.name, list.from,
-                       kept_rows_where(list, fmt::format("{} = changed.id", list.index.id)));
+    auto const kept = list.index.several_rows
+        ? fmt::format("(SELECT ifnull(sum(shown), 0) FROM {})", shown_rows_table(list))
+        : fmt::format("(SELECT COUNT(*) FROM {}_docsize)", list.index.name);
+    return fmt::format("SELECT {0} - (SELECT ifnull(sum({1}), 0) FROM list_search_changed changed WHERE changed.list = "
+                       "'{3}') + (SELECT ifnull(sum({2}), 0) FROM list_search_changed changed WHERE changed.list = "
+                       "'{3}') AS total",
+                       kept, kept_rows_of(list, "changed.id"), rows_now_of(list, "changed.id"), list.index.name);
 }
 
 std::string walked_window_sql(ListDescription const& list)

@@ -159,8 +159,9 @@ struct WindowStatements {
 struct IndexedStatements : WindowStatements {
     std::string unfiltered_count;
     std::array<std::string, 2> unfiltered_indexed_count;
-    // Whether the kept texts are the listed rows', a text a row, so that the
-    // unfiltered counts read them alone.
+    // Whether the kept texts are the listed rows' (with the number of rows
+    // of an id shown on several), so that the unfiltered counts read them
+    // alone.
     bool counted_in_kept_texts;
     // Through the kept facts, the window and count without a search bind
     // as `window` and `count` do; with one, the window through the matches

@@ -161,20 +161,39 @@ TEST_F(KeptHistoryJournalTest, AWriteToEachSourceKeepsTheSearchedTextAsTheRowSho
 }
 
 // A batch whose output lot has two output movements comes once with each:
-// the search finds it by either quantity, and the kept text of the batch
-// is written once.
-TEST_F(KeptHistoryJournalTest, ABatchOfTwoOutputRowsIsFoundByEitherQuantity)
+// the search finds it by either quantity, its kept text is written once,
+// and it counts as its two rows, with a search or without, both while a
+// write beside the program leaves it marked and once its texts are kept.
+TEST_F(KeptHistoryJournalTest, ABatchOfTwoOutputRowsIsFoundByEitherQuantityAndCountedAsTwo)
 {
-    written(fmt::format("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
-                        "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT {0}, "
-                        "'production_output', q, unit_of_measure_id, '2026-07-20', 2, 'production_batch', "
-                        "created_by, '2026-07-20', created_by FROM lots, "
-                        "(SELECT 1.25 AS q UNION ALL SELECT 2.75) WHERE id = {0}",
-                        m_lot_cd));
+    execute_sql(fmt::format("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                            "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT {0}, "
+                            "'production_output', q, unit_of_measure_id, '2026-07-20', 2, 'production_batch', "
+                            "created_by, '2026-07-20', created_by FROM lots, "
+                            "(SELECT 1.25 AS q UNION ALL SELECT 2.75) WHERE id = {0}",
+                            m_lot_cd));
+    struct Case {
+        char const* search;
+        std::int64_t rows;
+    };
+    // Turno-7 shows one row, Turno-8 one with each quantity.
+    Case const cases[] = { { "", 3 },      { "1,25", 2 }, { "2,75", 2 }, { "turno-", 3 },
+                           { "25,13", 1 }, { "-8", 2 },   { "t", 3 },    { "zafferano", 0 } };
+    auto const expect_counted = [&](std::string const& when) {
+        for (auto const& [search, rows] : cases) {
+            auto const answer = call("get_production_history", { { "limit", 50 }, { "search", search } });
+            ASSERT_TRUE(answer) << answer.error().dump();
+            EXPECT_EQ(answer->value("total", std::int64_t { -1 }), rows) << when << " \"" << search << "\"";
+            EXPECT_EQ(static_cast<std::int64_t>(answer->value("rows", Json::array()).size()), rows)
+                << when << " \"" << search << "\"";
+        }
+    };
+    ASSERT_GT(scalar("SELECT COUNT(*) FROM list_search_changed"), 0);
+    expect_counted("marked");
+    written("");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_production_history WHERE rowid = 2"), 1);
-    for (auto const* text : { "1,25", "2,75" })
-        EXPECT_EQ(call("get_production_history", { { "limit", 50 }, { "search", text } })->value("total", 0), 2)
-            << text;
+    EXPECT_EQ(scalar("SELECT shown FROM list_search_production_history_rows WHERE id = 2"), 2);
+    expect_counted("kept");
 }
 
 // The journal of one record is read with its filters as the whole
