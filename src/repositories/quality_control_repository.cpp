@@ -1,5 +1,6 @@
 #include "repositories/quality_control_repository.hpp"
 
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -65,10 +66,29 @@ constexpr std::array kChoiceColumns {
                                "qc.protocol_number), '{date}', ifnull(shown_date(qc.inspection_date), ''))" },
 };
 
+// The writes that change what a control's row shows: the control, its
+// inspector's name, its lots and their lots and foods, which its number of
+// lots counts, and its refused lots, by which its badge goes.
+constexpr std::array kListSources {
+    db::KeptSource { .table = "quality_controls", .rows = "SELECT {row}.id" },
+    db::KeptSource { .table = "users",
+                     .rows = "SELECT id FROM quality_controls WHERE inspector_user_id = {row}.id",
+                     .columns = "id, first_name, last_name" },
+    db::KeptSource { .table = "quality_control_lots", .rows = "SELECT {row}.quality_control_id" },
+    db::KeptSource { .table = "lots",
+                     .rows = "SELECT quality_control_id FROM quality_control_lots WHERE lot_id = {row}.id",
+                     .columns = "id, food_id" },
+    db::KeptSource { .table = "foods",
+                     .rows = "SELECT cl.quality_control_id FROM quality_control_lots cl JOIN lots l "
+                             "ON l.id = cl.lot_id WHERE l.food_id = {row}.id",
+                     .columns = "id" },
+    db::KeptSource { .table = "quality_control_refused_lots", .rows = "SELECT {row}.quality_control_id" },
+};
+
 // The controls whose inspector exists, newest inspection first, showing
-// `columns`; the filter ?2, when true, keeps those that did not accept one
-// of their listed lots.
-db::ListDescription controls_showing(std::span<db::ListColumn const> columns)
+// `columns` and keeping their texts in `index`, if any; the filter ?2, when
+// true, keeps those that did not accept one of their listed lots.
+db::ListDescription controls_showing(std::span<db::ListColumn const> columns, db::ListIndex index = {})
 {
     return {
         .record = "qc.id",
@@ -77,6 +97,7 @@ db::ListDescription controls_showing(std::span<db::ListColumn const> columns)
         .filters = "NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_refused_lots r WHERE r.quality_control_id = qc.id)",
         .order = "ORDER BY qc.inspection_date DESC, qc.id DESC",
         .next_parameter = 3,
+        .index = index,
     };
 }
 
@@ -145,15 +166,16 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
     return controls;
 }
 
-// The rows of the controls a window of `list` names, in the list's order.
-std::string controls_of_window(db::ListDescription const& list)
+// The rows of the controls a window statement names, in the list's order.
+std::string controls_of_window(std::string const& window)
 {
-    return kControlSelect + "WHERE qc.id IN (" + db::window_sql(list) + ") " + kControlOrder;
+    return kControlSelect + "WHERE qc.id IN (" + window + ") " + kControlOrder;
 }
 
 } // namespace
 
-db::ListDescription const control_list = controls_showing(kListColumns);
+db::ListDescription const control_list = controls_showing(
+    kListColumns, { .name = "list_search_quality_controls", .id = "qc.id", .sources = kListSources });
 
 db::ListDescription const recall_choice_list = controls_showing(kChoiceColumns);
 
@@ -260,16 +282,23 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
 Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted,
                                              ShownAs shown)
 {
-    static std::array const rows_sql { controls_of_window(control_list), controls_of_window(recall_choice_list) };
-    static std::array const count_sql { db::count_sql(control_list), db::count_sql(recall_choice_list) };
-    auto const described = static_cast<std::size_t>(shown);
+    if (shown == ShownAs::kList) {
+        static db::IndexedStatements const statements(control_list, controls_of_window);
+        auto read = TRY(db::read_window<std::vector<QualityControl>>(
+            connection, control_list, statements, { .window = window },
+            [&](std::string const& sql, auto const&... parameters) {
+                return read_controls(connection, sql, parameters...);
+            },
+            db::rows_listed, not_accepted));
+        return ControlWindowRows { .rows = std::move(read.rows), .count = read.count };
+    }
+    static std::string const rows_sql = controls_of_window(db::window_sql(recall_choice_list));
+    static std::string const count_sql = db::count_sql(recall_choice_list);
     auto const pattern = window.search_pattern();
     ControlWindowRows answer;
-    answer.rows = TRY(
-        read_controls(connection, rows_sql.at(described), pattern, not_accepted, window.limit, window.offset));
+    answer.rows = TRY(read_controls(connection, rows_sql, pattern, not_accepted, window.limit, window.offset));
     auto const told = window.count_told_by(answer.rows.size());
-    answer.count.total = told ? told->total
-                              : TRY(db::count_rows(connection, count_sql.at(described), pattern, not_accepted));
+    answer.count.total = told ? told->total : TRY(db::count_rows(connection, count_sql, pattern, not_accepted));
     return answer;
 }
 

@@ -8,6 +8,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "repositories/production_batch_repository.hpp"
+#include "repositories/quality_control_repository.hpp"
 #include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "repositories/temperature_log_repository.hpp"
@@ -29,6 +30,7 @@ std::vector<db::ListDescription const*> kept_lists()
                                                     &production_batch_repository::history_list,
                                                     &sale_repository::sale_list,
                                                     &recall_repository::recall_list,
+                                                    &quality_control_repository::control_list,
                                                     &audit_log_repository::journal_list,
                                                     &temperature_log_repository::reading_list };
     for (auto const* list : document_reference_repository::kept_labels())
