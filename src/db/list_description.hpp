@@ -126,6 +126,14 @@ struct ListIndex {
     // and counted there rather than by testing each of the list's rows. Only
     // for a list whose kept texts are its listed rows', a text a row.
     std::span<KeptFact const> facts = {};
+    // The value the list's order puts first, where it is a stored date (a
+    // time after it or not), and whether the order puts the latest first:
+    // the kept texts are then keyed by its day and the row's id, so that the
+    // index gives a search's matches in the list's order, and a window reads
+    // of them its own rows and the rest of its last row's day alone. Only
+    // for a list of one row an id whose searched cells are all kept.
+    std::string_view first_day = {};
+    bool latest_first = false;
 };
 
 struct ListDescription {

@@ -111,6 +111,58 @@ bool counted_by_kept_texts(ListDescription const& list)
     return !fixed_filters(list).empty() && !unkept;
 }
 
+// A list keyed by its order's day (`ListIndex::first_day`) keeps each text
+// under its day's number times kKeyedIds plus the row's id, so that the
+// index gives the matches day by day in the list's order and a key's
+// remainder is its id. A row without a value is of day 1, as the order puts
+// NULL before every text; one whose value is no date (a text of another
+// form) is keyed by its id alone, below every day, and read with every
+// window.
+constexpr std::int64_t kKeyedIds = std::int64_t { 1 } << 36;
+
+bool keyed_by_day(ListDescription const& list) { return !list.index.first_day.empty(); }
+
+// The table of each kept id's key, by which its text is found again when
+// its day changed.
+std::string keys_table(ListDescription const& list) { return std::string(list.index.name) + "_keys"; }
+
+// The list's id of the kept text keyed `key`.
+std::string id_of_key(ListDescription const& list, std::string_view key)
+{
+    return keyed_by_day(list) ? fmt::format("({} & {})", key, kKeyedIds - 1) : std::string(key);
+}
+
+// The key of the kept text of the list's id `id`.
+std::string key_of_id(ListDescription const& list, std::string_view id)
+{
+    return keyed_by_day(list) ? fmt::format("(SELECT key FROM {} WHERE id = {})", keys_table(list), id)
+                              : std::string(id);
+}
+
+// The key of a row's text, over the list's tables: NULL for an id the key
+// cannot hold. The number of a day "YYYY-MM-DD" grows with the text, digit
+// by digit, as the order compares it.
+std::string key_sql(ListDescription const& list)
+{
+    if (!keyed_by_day(list))
+        return std::string(list.index.id);
+    return fmt::format("CASE WHEN {0} < 0 OR {0} >= {1} THEN NULL WHEN {2} IS NULL THEN {1} + {0} "
+                       "WHEN typeof({2}) = 'text' AND {2} GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN "
+                       "(CAST(substr({2}, 1, 4) AS INTEGER) * 10000 + CAST(substr({2}, 6, 2) AS INTEGER) * 100 "
+                       "+ CAST(substr({2}, 9, 2) AS INTEGER) + 2) * {1} + {0} ELSE {0} END",
+                       list.index.id, kKeyedIds, list.index.first_day);
+}
+
+// The condition, on a kept text's key named `column`, of the texts of the
+// ids that `kept` names ("{0}" the id).
+std::string kept_keys_where(ListDescription const& list, std::string_view kept, std::string_view column)
+{
+    if (!keyed_by_day(list))
+        return fmt::format(fmt::runtime(kept), column);
+    return fmt::format("{} IN (SELECT key FROM {} WHERE {})", column, keys_table(list),
+                       fmt::format(fmt::runtime(kept), "id"));
+}
+
 // The condition of the rows whose texts are kept, with `rows` (a condition
 // on the list's tables) or every one.
 std::string kept_rows_where(ListDescription const& list, std::string const& rows)
@@ -124,6 +176,11 @@ std::string kept_rows_where(ListDescription const& list, std::string const& rows
 // them `rows` names.
 std::string kept_texts_sql(ListDescription const& list, std::string const& rows)
 {
+    if (keyed_by_day(list))
+        return fmt::format("SELECT {}, {} {}{}", key_sql(list), searched_text_sql(list), list.from,
+                           kept_rows_where(list,
+                                           fmt::format("({}) AND {} >= 0 AND {} < {}", rows.empty() ? "1" : rows,
+                                                       list.index.id, list.index.id, kKeyedIds)));
     auto const where = kept_rows_where(list, rows);
     if (!list.index.several_rows)
         return fmt::format("SELECT {}, {} {}{}", list.index.id, searched_text_sql(list), list.from, where);
@@ -186,6 +243,10 @@ std::vector<std::string> made_table(ListDescription const& list)
                     "tokenize = 'trigram case_sensitive 1')",
                     letters_table(list)),
     };
+    if (keyed_by_day(list)) {
+        statements.push_back(fmt::format("DROP TABLE IF EXISTS {}", keys_table(list)));
+        statements.push_back(fmt::format("CREATE TABLE {} (id INTEGER PRIMARY KEY, key INTEGER)", keys_table(list)));
+    }
     if (list.index.several_rows) {
         statements.push_back(fmt::format("DROP TABLE IF EXISTS {}", shown_rows_table(list)));
         statements.push_back(
@@ -224,14 +285,22 @@ std::string letters_deleted(ListDescription const& list, std::string const& kept
 // rows are deleted: `deleted` is that condition on a kept id, named "{0}".
 std::vector<std::string> texts_written(ListDescription const& list, std::string_view deleted, std::string const& rows)
 {
-    auto const kept_rows = fmt::format(fmt::runtime(deleted), "rowid");
+    auto const kept_rows = kept_keys_where(list, deleted, "rowid");
     std::vector<std::string> statements {
-        letters_deleted(list, fmt::format(fmt::runtime(deleted), "id")),
+        letters_deleted(list, kept_keys_where(list, deleted, "id")),
         fmt::format("DELETE FROM {} WHERE {}", list.index.name, kept_rows),
-        fmt::format("INSERT INTO {} (rowid, text) {}", list.index.name, kept_texts_sql(list, rows)),
-        fmt::format("INSERT INTO {0} (rowid, text) SELECT rowid, lettered(text) FROM {1} WHERE {2}",
-                    letters_table(list), list.index.name, kept_rows),
     };
+    // The ids' keys, NULL where the key cannot hold the id, are kept anew
+    // before their texts, whose letters are found by them.
+    if (keyed_by_day(list)) {
+        statements.push_back(
+            fmt::format("DELETE FROM {} WHERE {}", keys_table(list), fmt::format(fmt::runtime(deleted), "id")));
+        statements.push_back(fmt::format("INSERT INTO {} (id, key) SELECT {}, {} {}{}", keys_table(list), list.index.id,
+                                         key_sql(list), list.from, kept_rows_where(list, rows)));
+    }
+    statements.push_back(fmt::format("INSERT INTO {} (rowid, text) {}", list.index.name, kept_texts_sql(list, rows)));
+    statements.push_back(fmt::format("INSERT INTO {0} (rowid, text) SELECT rowid, lettered(text) FROM {1} WHERE {2}",
+                                     letters_table(list), list.index.name, kept_rows));
     if (list.index.several_rows) {
         statements.push_back(
             fmt::format("DELETE FROM {} WHERE {}", shown_rows_table(list), fmt::format(fmt::runtime(deleted), "id")));
@@ -272,8 +341,12 @@ std::vector<std::string> step_texts(ListDescription const& list)
 // The statements that drop the texts after the last row's (?1).
 std::vector<std::string> texts_after(ListDescription const& list)
 {
-    std::vector<std::string> statements { letters_deleted(list, "id > ?1"),
-                                          fmt::format("DELETE FROM {} WHERE rowid > ?1", list.index.name) };
+    std::vector<std::string> statements {
+        letters_deleted(list, kept_keys_where(list, "{0} > ?1", "id")),
+        fmt::format("DELETE FROM {} WHERE {}", list.index.name, kept_keys_where(list, "{0} > ?1", "rowid")),
+    };
+    if (keyed_by_day(list))
+        statements.push_back(fmt::format("DELETE FROM {} WHERE id > ?1", keys_table(list)));
     if (list.index.several_rows)
         statements.push_back(fmt::format("DELETE FROM {} WHERE id > ?1", shown_rows_table(list)));
     if (!list.index.facts.empty())
@@ -326,7 +399,7 @@ bool made_alike(std::optional<std::string> const& kept, std::string const& made,
 std::string kept_matches(ListDescription const& list, bool lettered)
 {
     auto const& index = lettered ? letters_table(list) : std::string(list.index.name);
-    return fmt::format("SELECT rowid AS id FROM {0} WHERE {0} MATCH ?1", index);
+    return fmt::format("SELECT {1} AS id FROM {0} WHERE {0} MATCH ?1", index, id_of_key(list, "rowid"));
 }
 
 // The marked rows of the list, `changed`, that it keeps and whose text as it
@@ -346,9 +419,9 @@ std::string matched_rows(ListDescription const& list, bool lettered)
 {
     // A marked row is left out of the kept matches by a look-up of each
     // match in the marks, which costs less than setting the two apart.
-    return fmt::format("{} AND rowid NOT IN (SELECT id FROM list_search_changed WHERE list = '{}') UNION ALL SELECT "
+    return fmt::format("{} AND {} NOT IN (SELECT id FROM list_search_changed WHERE list = '{}') UNION ALL SELECT "
                        "changed.id FROM {}",
-                       kept_matches(list, lettered), list.index.name, marked_matches(list));
+                       kept_matches(list, lettered), id_of_key(list, "rowid"), list.index.name, marked_matches(list));
 }
 
 // How many listed rows the kept id `id` stood for when its text was kept:
@@ -357,6 +430,8 @@ std::string kept_rows_of(ListDescription const& list, std::string_view id)
 {
     if (list.index.several_rows)
         return fmt::format("ifnull((SELECT shown FROM {} WHERE id = {}), 0)", shown_rows_table(list), id);
+    if (keyed_by_day(list))
+        return fmt::format("EXISTS (SELECT 1 FROM {} WHERE id = {} AND key IS NOT NULL)", keys_table(list), id);
     return fmt::format("EXISTS (SELECT 1 FROM {}_docsize WHERE id = {})", list.index.name, id);
 }
 
@@ -383,8 +458,9 @@ std::string kept_rows_in(ListDescription const& list, std::string const& ids)
 // few, so each is looked up rather than each match in the marks.
 std::string matched_count(ListDescription const& list, bool lettered)
 {
-    auto const kept_match = fmt::format("EXISTS (SELECT 1 FROM {0} WHERE {0} MATCH ?1 AND rowid = changed.id)",
-                                        lettered ? letters_table(list) : std::string(list.index.name));
+    auto const kept_match = fmt::format("EXISTS (SELECT 1 FROM {0} WHERE {0} MATCH ?1 AND rowid = {1})",
+                                        lettered ? letters_table(list) : std::string(list.index.name),
+                                        key_of_id(list, "changed.id"));
     return fmt::format("{} - (SELECT ifnull(sum({}), 0) FROM list_search_changed changed WHERE changed.list = '{}' "
                        "AND {}) + (SELECT ifnull(sum({}), 0) FROM {})",
                        kept_rows_in(list, kept_matches(list, lettered)), kept_rows_of(list, "changed.id"),
@@ -537,13 +613,46 @@ std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool
                        kept, kept_rows_of(list, "changed.id"), rows_now_of(list, "changed.id"), list.index.name);
 }
 
+std::string ordered_window_sql(ListDescription const& list, bool lettered)
+{
+    if (!keyed_by_day(list))
+        return {};
+    auto const index = lettered ? letters_table(list) : std::string(list.index.name);
+    auto const limit = list.next_parameter;
+    auto const matches = fmt::format(
+        "SELECT {0} AS id FROM {1} WHERE {1} MATCH ?1 AND {0} NOT IN (SELECT id FROM list_search_changed "
+        "WHERE list = '{2}')",
+        id_of_key(list, "rowid"), index, list.index.name);
+    // The key of the last row the window needs among the unmarked matches
+    // that have a day, in key order through the filters; none where fewer
+    // match. Every match of a later day comes after it in the list's order.
+    auto const needed = fmt::format(
+        "(SELECT rowid FROM {0} WHERE {0} MATCH ?1 AND rowid >= {1} AND {2} NOT IN (SELECT id FROM "
+        "list_search_changed WHERE list = '{3}') AND EXISTS (SELECT 1 {4} WHERE {5} = {6} AND ({7})) "
+        "ORDER BY rowid{8} LIMIT 1 OFFSET ?{9} + ?{10} - 1)",
+        index, kKeyedIds, id_of_key(list, "rowid"), list.index.name, list.from, list.index.id,
+        id_of_key(list, index + ".rowid"), plain_filters(list), list.index.latest_first ? " DESC" : "", limit,
+        limit + 1);
+    auto const last_day = fmt::format("({} / {})", needed, kKeyedIds);
+    auto const days = list.index.latest_first
+        ? fmt::format("rowid >= ifnull({} * {}, {})", last_day, kKeyedIds, kKeyedIds)
+        : fmt::format("rowid >= {1} AND rowid < ifnull(({0} + 1) * {1}, 9223372036854775807)", last_day, kKeyedIds);
+    // The matches of no day are looked for only where some text is kept so.
+    auto const dayless = fmt::format("rowid < {0} AND EXISTS (SELECT 1 FROM {1}_docsize WHERE id < {0})", kKeyedIds,
+                                     list.index.name);
+    auto const candidates = fmt::format("{0} AND {1} UNION ALL {0} AND {2} UNION ALL SELECT changed.id FROM {3}",
+                                        matches, days, dayless, marked_matches(list));
+    return fmt::format("SELECT {} {} WHERE {} IN ({}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
+                       list.index.id, candidates, plain_filters(list), plain_order(list), limit, limit + 1);
+}
+
 std::string walked_window_sql(ListDescription const& list)
 {
     auto const folded = list.next_parameter + 2;
     auto const kept_text_holds = fmt::format(
         "CASE WHEN {0} IN (SELECT id FROM list_search_changed WHERE list = '{1}') THEN instr({2}, ?{3}) > 0 "
-        "ELSE instr((SELECT c0 FROM {1}_content WHERE id = {0}), ?{3}) > 0 END",
-        list.index.id, list.index.name, searched_text_sql(list), folded);
+        "ELSE instr((SELECT c0 FROM {1}_content WHERE id = {4}), ?{3}) > 0 END",
+        list.index.id, list.index.name, searched_text_sql(list), folded, key_of_id(list, list.index.id));
     auto const unkept = unkept_cells_test(list);
     // The walk's rows are counted as their text holds (walk_found): a row
     // the filters then drop makes the walk only look closer to its end.
@@ -584,8 +693,8 @@ WindowStatements through_facts(ListDescription const& list)
                            kept_matches(list, lettered), facts_table(list), filters);
     };
     // A walk tests each row's kept text as the index holds it in order.
-    auto const text_holds = fmt::format("walk_found(instr((SELECT c0 FROM {}_content WHERE id = facts.id), ?{}) > 0)",
-                                        list.index.name, list.next_parameter + 2);
+    auto const text_holds = fmt::format("walk_found(instr((SELECT c0 FROM {}_content WHERE id = {}), ?{}) > 0)",
+                                        list.index.name, key_of_id(list, "facts.id"), list.next_parameter + 2);
     return {
         .window = window_through_facts(list, filters),
         // Bound as the plain count is, the search (?1) none.
@@ -603,6 +712,9 @@ void WindowStatements::make_windowed(std::function<std::string(std::string const
 {
     for (auto* statement : { &window, &indexed_window[0], &indexed_window[1], &walked_window })
         *statement = windowed(*statement);
+    for (auto& statement : ordered_window)
+        if (!statement.empty())
+            statement = windowed(statement);
 }
 
 IndexedStatements::IndexedStatements(ListDescription const& list,
@@ -611,7 +723,8 @@ IndexedStatements::IndexedStatements(ListDescription const& list,
                          .count = count_sql(list),
                          .indexed_window = { indexed_window_sql(list, false), indexed_window_sql(list, true) },
                          .indexed_count = { indexed_count_sql(list, false), indexed_count_sql(list, true) },
-                         .walked_window = walked_window_sql(list) }
+                         .walked_window = walked_window_sql(list),
+                         .ordered_window = { ordered_window_sql(list, false), ordered_window_sql(list, true) } }
     , unfiltered_count(unfiltered_count_sql(list, std::nullopt))
     , unfiltered_indexed_count { unfiltered_count_sql(list, false), unfiltered_count_sql(list, true) }
     , counted_in_kept_texts(counted_by_kept_texts(list))
@@ -691,7 +804,14 @@ Result<bool> texts_made(Connection& connection, ListDescription const& list)
         return false;
     if (!TRY(holds_table(connection, "list_search_made")))
         return false;
-    return TRY(kept_stamp(connection, *kept)) == made_from(*kept);
+    if (TRY(kept_stamp(connection, *kept)) != made_from(*kept))
+        return false;
+    // Texts keyed by day hold no row of an id their keys cannot hold.
+    return !keyed_by_day(*kept)
+        || TRY(count_rows(
+               connection,
+               fmt::format("SELECT EXISTS (SELECT 1 FROM {} WHERE id < 0 OR id >= {})", keys_table(*kept), kKeyedIds)))
+        == 0;
 }
 
 // The next step of a making: the id of its last row, none when no row is

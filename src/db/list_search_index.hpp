@@ -73,6 +73,14 @@ std::string indexed_count_sql(ListDescription const& list, bool lettered);
 // `indexed_count_sql` and `count_sql` read it.
 std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool> lettered);
 
+// The window of an indexed search of a list keyed by its order's day
+// (`ListIndex::first_day`), for a search of a trigram or more or shorter
+// (`lettered`): the matches in key order up to the day of the last row the
+// window needs, those of no day and the marked ones, put in the list's
+// order. Its parameters are those of `indexed_window_sql`; empty for a list
+// not so keyed.
+std::string ordered_window_sql(ListDescription const& list, bool lettered);
+
 // The window of an indexed search by a walk of the list in its order that
 // tests each row's kept text (its text as it is now where a write changed
 // it): the fewer rows it must walk to fill the window, the more rows hold
@@ -138,13 +146,14 @@ auto read_planned(Connection& connection, IndexedPlan const& plan, Read&& read) 
 // The reads of a list's window and its count: without a search, and
 // through its kept texts for a search of a trigram or more, or shorter
 // (`IndexedSearch::lettered`), its matches looked up or the list walked
-// (`IndexedPlan`).
+// (`IndexedPlan`), or for a list keyed by day read in key order.
 struct WindowStatements {
     std::string window;
     std::string count;
     std::array<std::string, 2> indexed_window;
     std::array<std::string, 2> indexed_count;
     std::string walked_window;
+    std::array<std::string, 2> ordered_window = {};
 
     // Makes each window statement into the one its repository reads (the
     // lines or items of each row in the window).
@@ -227,8 +236,9 @@ public:
     ~KeptTextsRead();
 
     // The search as the list's indexed statements bind it; none for an
-    // empty search, and none while its texts are not made: its plain
-    // statements (`window_sql`, `count_sql`) then test the shown cells.
+    // empty search, and none while its texts are not made, or where a list
+    // keyed by day holds an id its keys cannot: its plain statements
+    // (`window_sql`, `count_sql`) then test the shown cells.
     std::optional<IndexedSearch> indexed_search(std::string_view search) const;
     // Whether its texts are made: only then may a count be read in them.
     bool made() const { return m_made; }

@@ -2,8 +2,9 @@
 
 // One request's window of a described list and its count, read the same way
 // for every list whose searched texts are kept (db/list_search_index.hpp):
-// a search through the kept texts once they are made, its window read the
-// cheaper way its count foretells, else the list's plain statements.
+// a search through the kept texts once they are made, its window read in
+// the kept order of a list keyed by its order's day, else the cheaper way
+// its count foretells; without kept texts, the list's plain statements.
 
 #include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
@@ -77,6 +78,32 @@ Result<WindowRead<Rows>> read_through_facts(Connection& connection, ListDescript
     return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = total } };
 }
 
+// Reads a window of a search of a list keyed by its order's day through its
+// matches in key order (`ordered_window_sql`), which reads no more of them
+// than the window and its last row's day hold, whatever their number and
+// wherever they lie in the list; and counts them as `read_window` does.
+template <class Rows, class Read, class Listed, class... Filters>
+Result<WindowRead<Rows>> read_in_day_order(Connection& connection, IndexedStatements const& statements, bool unfiltered,
+                                           ListWindow const& window, IndexedSearch const& search, Read&& read,
+                                           Listed&& listed, Filters const&... filters)
+{
+    auto const read_rows = [&]() -> Result<Rows> {
+        return read(statements.ordered_window[search.lettered], search.bound, filters..., window.limit, window.offset,
+                    search.folded);
+    };
+    if (window.uncounted) {
+        auto rows = TRY(read_rows());
+        auto const told = *window.count_told_by(listed(std::as_const(rows)));
+        return WindowRead<Rows> { .rows = std::move(rows), .count = told };
+    }
+    auto const& count = unfiltered ? statements.unfiltered_indexed_count : statements.indexed_count;
+    auto const total = TRY(
+        count_rows(connection, count[search.lettered], search.bound, filters..., nullptr, nullptr, search.folded));
+    if (total <= window.offset)
+        return WindowRead<Rows> { .rows = {}, .count = { .total = total } };
+    return WindowRead<Rows> { .rows = TRY(read_rows()), .count = { .total = total } };
+}
+
 // Reads the window and its count. `read(sql, parameters...)` answers the
 // rows of a window statement, `listed(rows)` how many of the list's rows
 // they hold (an id on several lines counts once); `filters` are the list's
@@ -91,6 +118,8 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
     auto const search = kept.indexed_search(window.search);
     auto const unfiltered = kept.made() && statements.counted_in_kept_texts
         && (list.next_parameter == 2 || (asked.keeps_every_row && !list.fixed_filters.empty()));
+    if (search && !statements.ordered_window[search->lettered].empty())
+        return read_in_day_order<Rows>(connection, statements, unfiltered, window, *search, read, listed, filters...);
     if (kept.made() && statements.facts && !TRY(marks_rows(connection, list)))
         return read_through_facts<Rows>(connection, list, statements, unfiltered, window, search, read, listed,
                                         filters...);

@@ -52,7 +52,12 @@ db::ListDescription const journal_list {
     .next_parameter = 6,
     // Without a filter, every row is listed.
     .fixed_filters = "1",
-    .index = { .name = "list_search_journal", .id = "a.id", .sources = kJournalSources, .walked_in_order = true },
+    .index = { .name = "list_search_journal",
+               .id = "a.id",
+               .sources = kJournalSources,
+               .walked_in_order = true,
+               .first_day = "a.created_at",
+               .latest_first = true },
 };
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view table_name, std::int64_t record_id,

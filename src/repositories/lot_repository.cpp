@@ -108,7 +108,11 @@ db::ListDescription lot_groups_where(std::string_view filters, std::string_view 
         .filters = filters,
         .order = "ORDER BY {expiry}, {food_name}, {number}, {food}, {supplier}",
         .next_parameter = 2,
-        .index = { .name = index, .id = "g.first_lot_id", .sources = kLotGroupSources, .facts = kLotGroupOrder },
+        .index = { .name = index,
+                   .id = "g.first_lot_id",
+                   .sources = kLotGroupSources,
+                   .facts = kLotGroupOrder,
+                   .first_day = "g.earliest_expiry" },
     };
 }
 

@@ -107,7 +107,11 @@ db::ListDescription const sale_list {
     .filters = "1",
     .order = "ORDER BY s.sale_date DESC, s.id DESC",
     .next_parameter = 2,
-    .index = { .name = "list_search_sales", .id = "s.id", .sources = kSaleSources },
+    .index = { .name = "list_search_sales",
+               .id = "s.id",
+               .sources = kSaleSources,
+               .first_day = "s.sale_date",
+               .latest_first = true },
 };
 
 namespace {

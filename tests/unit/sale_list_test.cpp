@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -165,6 +167,78 @@ TEST_F(SaleListTest, TheKeptTextFollowsEachWriteToWhatASaleShows)
         EXPECT_EQ(found(now), now_found) << table << ": " << write;
         EXPECT_EQ(found(before), Ids {}) << table << ": " << write;
     }
+}
+
+// Sales whose days do not follow their ids: each window of a search, of
+// three characters or of two, holds the matching sales in the list's order
+// (latest day first, then the greater id) at every depth, and the count
+// tells them all. So it stays for a date that is no "YYYY-MM-DD" (which the
+// order puts before every such date), for a day changed beside the program
+// and then by it, and for a sale whose id is beyond what the keys of the
+// kept texts hold.
+TEST_F(SaleListTest, ASearchReadsItsMatchesInTheListsOrderWhateverTheirDays)
+{
+    struct Sale {
+        std::int64_t id;
+        std::string date;
+        std::string document;
+    };
+    std::vector<Sale> sales;
+    for (std::int64_t id = 10; id < 70; ++id)
+        sales.push_back({ id, fmt::format("2025-01-{:02}", 1 + (id * 7) % 13),
+                          fmt::format("{}-{}", id % 5 == 0 ? "VEN" : "DOC", id) });
+    sales.push_back({ 70, "2025-1-5", "DOC-70" });
+    sales.push_back({ 71, "oggi", "DOC-71" });
+    for (auto const& sale : sales)
+        insert(
+            fmt::format("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES ({}, {}, '{}', '{}')",
+                        sale.id, m_supplier, sale.document, sale.date));
+    set_desktop_language("it");
+
+    auto const windows_hold_the_matches = [&](std::string const& when) {
+        std::vector<Sale> matching;
+        std::ranges::copy_if(sales, std::back_inserter(matching),
+                             [](Sale const& sale) { return sale.document.starts_with("DOC"); });
+        std::ranges::sort(
+            matching, [](Sale const& a, Sale const& b) { return a.date != b.date ? a.date > b.date : a.id > b.id; });
+        for (auto const* search : { "doc", "c-" })
+            for (std::size_t offset = 0; offset <= matching.size(); offset += 7) {
+                auto const answer = call("get_sales", { { "limit", 7 }, { "offset", offset }, { "search", search } });
+                ASSERT_TRUE(answer) << when << " \"" << search << "\" " << offset;
+                std::vector<std::int64_t> shown;
+                for (auto const& row : answer->at("rows"))
+                    shown.push_back(row.at("id").get<std::int64_t>());
+                std::vector<std::int64_t> expected;
+                for (auto at = offset; at < std::min(offset + 7, matching.size()); ++at)
+                    expected.push_back(matching[at].id);
+                EXPECT_EQ(shown, expected) << when << " \"" << search << "\" from " << offset;
+                EXPECT_EQ(answer->value("total", -1), static_cast<std::int64_t>(matching.size()))
+                    << when << " \"" << search << "\" from " << offset;
+            }
+    };
+    windows_hold_the_matches("kept");
+
+    auto const dated = [&](std::int64_t id, std::string const& date) {
+        std::ranges::find(sales, id, &Sale::id)->date = date;
+        return fmt::format("UPDATE sales SET sale_date = '{}' WHERE id = {}", date, id);
+    };
+    insert(dated(12, "2025-02-01"));
+    windows_hold_the_matches("changed beside the program");
+    ASSERT_TRUE(in_transaction([&](db::WriteTransaction& transaction) -> Result<void> {
+        TRY(transaction.execute(dated(13, "2024-12-31")));
+        return {};
+    }));
+    windows_hold_the_matches("written again");
+
+    sales.push_back({ (std::int64_t { 1 } << 36) + 5, "2025-01-20", "DOC-big" });
+    insert(fmt::format("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES ({}, {}, 'DOC-big', "
+                       "'2025-01-20')",
+                       sales.back().id, m_supplier));
+    ASSERT_TRUE(in_transaction([&](db::WriteTransaction& transaction) -> Result<void> {
+        TRY(transaction.execute(dated(14, "2025-01-09")));
+        return {};
+    }));
+    windows_hold_the_matches("an id beyond the keys");
 }
 
 // An update of columns no sale shows, by a connection of its own, marks no
