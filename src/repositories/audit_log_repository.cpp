@@ -55,7 +55,6 @@ db::ListDescription const journal_list {
     .index = { .name = "list_search_journal",
                .id = "a.id",
                .sources = kJournalSources,
-               .walked_in_order = true,
                .first_day = "a.created_at",
                .latest_first = true },
 };
