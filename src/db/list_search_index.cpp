@@ -99,6 +99,12 @@ std::string fixed_filters(ListDescription const& list)
     return list.next_parameter == 2 ? plain_filters(list) : std::string(list.fixed_filters);
 }
 
+// Whether the search looks at a cell the kept texts do not hold.
+bool searches_unkept_cells(ListDescription const& list)
+{
+    return std::ranges::any_of(list.columns, [](auto const& column) { return column.searched && !column.kept; });
+}
+
 // Whether the kept texts are those of the listed rows alone, so that the
 // rows a search matches are counted in the kept tables without reading the
 // list's own: a list whose fixed filters are known and whose searched cells
@@ -106,9 +112,7 @@ std::string fixed_filters(ListDescription const& list)
 // (`shown_rows_table`), one on a row only its text.
 bool counted_by_kept_texts(ListDescription const& list)
 {
-    auto const unkept = std::ranges::any_of(list.columns,
-                                            [](auto const& column) { return column.searched && !column.kept; });
-    return !fixed_filters(list).empty() && !unkept;
+    return !fixed_filters(list).empty() && !searches_unkept_cells(list);
 }
 
 // A list keyed by its order's day (`ListIndex::first_day`) keeps each text
@@ -116,11 +120,24 @@ bool counted_by_kept_texts(ListDescription const& list)
 // index gives the matches day by day in the list's order and a key's
 // remainder is its id. A row without a value is of day 1, as the order puts
 // NULL before every text; one whose value is no date (a text of another
-// form) is keyed by its id alone, below every day, and read with every
-// window.
+// form) is of a day that the index gives after every other, and is read
+// with every window.
 constexpr std::int64_t kKeyedIds = std::int64_t { 1 } << 36;
 
-bool keyed_by_day(ListDescription const& list) { return !list.index.first_day.empty(); }
+// The days of a date are 2 to kDaylessDay - 1 ("9999-99-99").
+constexpr std::int64_t kDaylessDay = 100'000'002;
+
+// Only a list of one row an id whose searched cells are all kept is read so:
+// its matches in the index are then all its matches.
+bool keyed_by_day(ListDescription const& list)
+{
+    return !list.index.first_day.empty() && !list.index.several_rows && !searches_unkept_cells(list);
+}
+
+// The day of the texts that have none, last in the index's order: the
+// greatest for a list of the latest first, which the index gives from the
+// greatest key down, else 0.
+std::int64_t dayless_day(ListDescription const& list) { return list.index.latest_first ? kDaylessDay : 0; }
 
 // The table of each kept id's key, by which its text is found again when
 // its day changed.
@@ -149,8 +166,8 @@ std::string key_sql(ListDescription const& list)
     return fmt::format("CASE WHEN {0} < 0 OR {0} >= {1} THEN NULL WHEN {2} IS NULL THEN {1} + {0} "
                        "WHEN typeof({2}) = 'text' AND {2} GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN "
                        "(CAST(substr({2}, 1, 4) AS INTEGER) * 10000 + CAST(substr({2}, 6, 2) AS INTEGER) * 100 "
-                       "+ CAST(substr({2}, 9, 2) AS INTEGER) + 2) * {1} + {0} ELSE {0} END",
-                       list.index.id, kKeyedIds, list.index.first_day);
+                       "+ CAST(substr({2}, 9, 2) AS INTEGER) + 2) * {1} + {0} ELSE {3} * {1} + {0} END",
+                       list.index.id, kKeyedIds, list.index.first_day, dayless_day(list));
 }
 
 // The condition, on a kept text's key named `column`, of the texts of the
@@ -624,24 +641,26 @@ std::string ordered_window_sql(ListDescription const& list, bool lettered)
         "WHERE list = '{2}')",
         id_of_key(list, "rowid"), index, list.index.name);
     // The key of the last row the window needs among the unmarked matches
-    // that have a day, in key order through the filters; none where fewer
-    // match. Every match of a later day comes after it in the list's order.
+    // of a day, in key order through the filters; none where fewer match,
+    // which the count, bound last (NULL where none is read), may tell
+    // without a look. Every match of a later day comes after it in the
+    // list's order.
     auto const needed = fmt::format(
-        "(SELECT rowid FROM {0} WHERE {0} MATCH ?1 AND rowid >= {1} AND {2} NOT IN (SELECT id FROM "
-        "list_search_changed WHERE list = '{3}') AND EXISTS (SELECT 1 {4} WHERE {5} = {6} AND ({7})) "
-        "ORDER BY rowid{8} LIMIT 1 OFFSET ?{9} + ?{10} - 1)",
-        index, kKeyedIds, id_of_key(list, "rowid"), list.index.name, list.from, list.index.id,
+        "(SELECT rowid FROM {0} WHERE {0} MATCH ?1 AND rowid >= {1} AND rowid < {2} AND {3} NOT IN (SELECT id FROM "
+        "list_search_changed WHERE list = '{4}') AND EXISTS (SELECT 1 {5} WHERE {6} = {7} AND ({8})) "
+        "ORDER BY rowid{9} LIMIT 1 OFFSET ?{10} + ?{11} - 1)",
+        index, kKeyedIds, kDaylessDay * kKeyedIds, id_of_key(list, "rowid"), list.index.name, list.from, list.index.id,
         id_of_key(list, index + ".rowid"), plain_filters(list), list.index.latest_first ? " DESC" : "", limit,
         limit + 1);
-    auto const last_day = fmt::format("({} / {})", needed, kKeyedIds);
+    auto const last_day = fmt::format("(CASE WHEN ?{0} < ?{1} + ?{2} THEN NULL ELSE {3} / {4} END)", limit + 3, limit,
+                                      limit + 1, needed, kKeyedIds);
+    // The matches up to the end of that day, and those of no day, which
+    // the index gives last.
     auto const days = list.index.latest_first
-        ? fmt::format("rowid >= ifnull({} * {}, {})", last_day, kKeyedIds, kKeyedIds)
-        : fmt::format("rowid >= {1} AND rowid < ifnull(({0} + 1) * {1}, 9223372036854775807)", last_day, kKeyedIds);
-    // The matches of no day are looked for only where some text is kept so.
-    auto const dayless = fmt::format("rowid < {0} AND EXISTS (SELECT 1 FROM {1}_docsize WHERE id < {0})", kKeyedIds,
-                                     list.index.name);
-    auto const candidates = fmt::format("{0} AND {1} UNION ALL {0} AND {2} UNION ALL SELECT changed.id FROM {3}",
-                                        matches, days, dayless, marked_matches(list));
+        ? fmt::format("rowid >= ifnull({} * {}, 0)", last_day, kKeyedIds)
+        : fmt::format("rowid < ifnull(({} + 1) * {}, 9223372036854775807)", last_day, kKeyedIds);
+    auto const candidates = fmt::format("{} AND {} UNION ALL SELECT changed.id FROM {}", matches, days,
+                                        marked_matches(list));
     return fmt::format("SELECT {} {} WHERE {} IN ({}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
                        list.index.id, candidates, plain_filters(list), plain_order(list), limit, limit + 1);
 }

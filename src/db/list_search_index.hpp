@@ -77,8 +77,8 @@ std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool
 // (`ListIndex::first_day`), for a search of a trigram or more or shorter
 // (`lettered`): the matches in key order up to the day of the last row the
 // window needs, those of no day and the marked ones, put in the list's
-// order. Its parameters are those of `indexed_window_sql`; empty for a list
-// not so keyed.
+// order. Its parameters are those of `indexed_window_sql`, then the count of
+// the matches, or NULL; empty for a list not so keyed.
 std::string ordered_window_sql(ListDescription const& list, bool lettered);
 
 // The window of an indexed search by a walk of the list in its order that

@@ -87,12 +87,12 @@ Result<WindowRead<Rows>> read_in_day_order(Connection& connection, IndexedStatem
                                            ListWindow const& window, IndexedSearch const& search, Read&& read,
                                            Listed&& listed, Filters const&... filters)
 {
-    auto const read_rows = [&]() -> Result<Rows> {
+    auto const read_rows = [&](std::optional<std::int64_t> total) -> Result<Rows> {
         return read(statements.ordered_window[search.lettered], search.bound, filters..., window.limit, window.offset,
-                    search.folded);
+                    search.folded, total);
     };
     if (window.uncounted) {
-        auto rows = TRY(read_rows());
+        auto rows = TRY(read_rows(std::nullopt));
         auto const told = *window.count_told_by(listed(std::as_const(rows)));
         return WindowRead<Rows> { .rows = std::move(rows), .count = told };
     }
@@ -101,7 +101,7 @@ Result<WindowRead<Rows>> read_in_day_order(Connection& connection, IndexedStatem
         count_rows(connection, count[search.lettered], search.bound, filters..., nullptr, nullptr, search.folded));
     if (total <= window.offset)
         return WindowRead<Rows> { .rows = {}, .count = { .total = total } };
-    return WindowRead<Rows> { .rows = TRY(read_rows()), .count = { .total = total } };
+    return WindowRead<Rows> { .rows = TRY(read_rows(total)), .count = { .total = total } };
 }
 
 // Reads the window and its count. `read(sql, parameters...)` answers the
