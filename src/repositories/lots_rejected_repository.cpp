@@ -49,7 +49,11 @@ db::ListDescription const rejected_lot_list {
     .filters = "1",
     .order = "ORDER BY created_at DESC, id DESC",
     .next_parameter = 2,
-    .index = { .name = "list_search_rejected_lots", .id = "r.id", .sources = kRejectedLotSources },
+    .index = { .name = "list_search_rejected_lots",
+               .id = "r.id",
+               .sources = kRejectedLotSources,
+               .first_day = "r.created_at",
+               .latest_first = true },
 };
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot const& rejected)

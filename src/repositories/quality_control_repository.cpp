@@ -174,8 +174,12 @@ std::string controls_of_window(std::string const& window)
 
 } // namespace
 
-db::ListDescription const control_list = controls_showing(
-    kListColumns, { .name = "list_search_quality_controls", .id = "qc.id", .sources = kListSources });
+db::ListDescription const control_list = controls_showing(kListColumns,
+                                                          { .name = "list_search_quality_controls",
+                                                            .id = "qc.id",
+                                                            .sources = kListSources,
+                                                            .first_day = "qc.inspection_date",
+                                                            .latest_first = true });
 
 db::ListDescription const recall_choice_list = controls_showing(kChoiceColumns);
 

@@ -127,7 +127,11 @@ db::ListDescription const recall_list {
     .filters = "1",
     .order = kRecallOrder,
     .next_parameter = 2,
-    .index = { .name = "list_search_recalls", .id = "r.id", .sources = kRecallSources },
+    .index = { .name = "list_search_recalls",
+               .id = "r.id",
+               .sources = kRecallSources,
+               .first_day = "r.opened_at",
+               .latest_first = true },
 };
 
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)

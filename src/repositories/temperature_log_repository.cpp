@@ -54,7 +54,11 @@ db::ListDescription const reading_list {
     .filters = "1",
     .order = "ORDER BY t.recorded_at DESC, t.id DESC",
     .next_parameter = 2,
-    .index = { .name = "list_search_readings", .id = "t.id", .sources = kReadingSources, .walked_in_order = true },
+    .index = { .name = "list_search_readings",
+               .id = "t.id",
+               .sources = kReadingSources,
+               .first_day = "t.recorded_at",
+               .latest_first = true },
 };
 
 Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& connection)
