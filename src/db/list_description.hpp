@@ -130,8 +130,9 @@ struct ListIndex {
     // time after it or not), and whether the order puts the latest first:
     // the kept texts are then keyed by its day and the row's id, so that the
     // index gives a search's matches in the list's order, and a window reads
-    // of them its own rows and the rest of its last row's day alone. Only
-    // for a list of one row an id whose searched cells are all kept.
+    // of them its own rows and the rest of its last row's day alone. A list
+    // of several rows an id, or whose search looks at a cell its texts do
+    // not hold, is not keyed so: its index does not hold all its matches.
     std::string_view first_day = {};
     bool latest_first = false;
 };
