@@ -360,19 +360,33 @@ TEST_F(LotListsTest, WhatAGroupShowsFollowsItsLots)
 }
 
 // A window past the first holds the groups that follow, each once, with
-// every row of its lots, and the count of every group that matches.
+// every row of its lots, and the count of every group that matches: as the
+// rows are, and through the kept texts once they are made, for a search of
+// one character and of three, and one that only the two dated groups hold.
 TEST_F(LotListsTest, GroupWindowsFollowEachOtherWithTheirCount)
 {
-    std::vector<std::string> seen;
-    for (std::int64_t const offset : { 0, 1, 2, 3 }) {
-        auto const answer = call("get_lot_storage", { { "offset", offset }, { "limit", 1 }, { "search", "%" } });
-        ASSERT_TRUE(answer) << answer.error().dump();
-        EXPECT_EQ((*answer)["total"], 3) << offset;
-        for (auto const& group : (*answer)["rows"])
-            seen.push_back(group_of(group) + " x" + std::to_string(group["rows"].size()));
-    }
     // By the earliest expiry of their lots: none first, then 31/12/2025, then 01/02/2026.
-    EXPECT_EQ(seen, (std::vector<std::string> { "GB-2 x1", "GC-3 x1", "GA-1 x2" }));
+    std::vector<std::pair<std::string, std::vector<std::string>>> const cases {
+        { "%", { "GB-2 x1", "GC-3 x1", "GA-1 x2" } },
+        { ",00", { "GB-2 x1", "GC-3 x1", "GA-1 x2" } },
+        { "farina", { "GC-3 x1", "GA-1 x2" } },
+    };
+    for (auto const kept : { false, true }) {
+        if (kept)
+            set_desktop_language("it");
+        for (auto const& [search, groups] : cases) {
+            std::vector<std::string> seen;
+            for (std::int64_t const offset : { 0, 1, 2, 3 }) {
+                auto const answer = call("get_lot_storage",
+                                         { { "offset", offset }, { "limit", 1 }, { "search", search } });
+                ASSERT_TRUE(answer) << answer.error().dump();
+                EXPECT_EQ((*answer)["total"], groups.size()) << search << " " << offset;
+                for (auto const& group : (*answer)["rows"])
+                    seen.push_back(group_of(group) + " x" + std::to_string(group["rows"].size()));
+            }
+            EXPECT_EQ(seen, groups) << (kept ? "kept \"" : "as the rows are \"") << search << "\"";
+        }
+    }
 }
 
 // The kept texts follow a write to each table the lists show: for the
