@@ -156,6 +156,9 @@ std::string key_of_id(ListDescription const& list, std::string_view id)
                               : std::string(id);
 }
 
+// Whether the keys can hold the list's id `id`.
+std::string held_by_keys(std::string_view id) { return fmt::format("{0} >= 0 AND {0} < {1}", id, kKeyedIds); }
+
 // The key of a row's text, over the list's tables: NULL for an id the key
 // cannot hold. The number of a day "YYYY-MM-DD" grows with the text, digit
 // by digit, as the order compares it.
@@ -163,11 +166,11 @@ std::string key_sql(ListDescription const& list)
 {
     if (!keyed_by_day(list))
         return std::string(list.index.id);
-    return fmt::format("CASE WHEN {0} < 0 OR {0} >= {1} THEN NULL WHEN {2} IS NULL THEN {1} + {0} "
+    return fmt::format("CASE WHEN NOT ({4}) THEN NULL WHEN {2} IS NULL THEN {1} + {0} "
                        "WHEN typeof({2}) = 'text' AND {2} GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' THEN "
                        "(CAST(substr({2}, 1, 4) AS INTEGER) * 10000 + CAST(substr({2}, 6, 2) AS INTEGER) * 100 "
                        "+ CAST(substr({2}, 9, 2) AS INTEGER) + 2) * {1} + {0} ELSE {3} * {1} + {0} END",
-                       list.index.id, kKeyedIds, list.index.first_day, dayless_day(list));
+                       list.index.id, kKeyedIds, list.index.first_day, dayless_day(list), held_by_keys(list.index.id));
 }
 
 // The condition, on a kept text's key named `column`, of the texts of the
@@ -194,10 +197,9 @@ std::string kept_rows_where(ListDescription const& list, std::string const& rows
 std::string kept_texts_sql(ListDescription const& list, std::string const& rows)
 {
     if (keyed_by_day(list))
-        return fmt::format("SELECT {}, {} {}{}", key_sql(list), searched_text_sql(list), list.from,
-                           kept_rows_where(list,
-                                           fmt::format("({}) AND {} >= 0 AND {} < {}", rows.empty() ? "1" : rows,
-                                                       list.index.id, list.index.id, kKeyedIds)));
+        return fmt::format(
+            "SELECT {}, {} {}{}", key_sql(list), searched_text_sql(list), list.from,
+            kept_rows_where(list, fmt::format("({}) AND {}", rows.empty() ? "1" : rows, held_by_keys(list.index.id))));
     auto const where = kept_rows_where(list, rows);
     if (!list.index.several_rows)
         return fmt::format("SELECT {}, {} {}{}", list.index.id, searched_text_sql(list), list.from, where);
@@ -429,16 +431,28 @@ std::string marked_matches(ListDescription const& list)
                        list.index.name, list.from, kept_rows_where(list, changed_row));
 }
 
+// Whether the kept text keyed `key` is of a row no write marked since.
+std::string unmarked(ListDescription const& list, std::string_view key)
+{
+    return fmt::format("{} NOT IN (SELECT id FROM list_search_changed WHERE list = '{}')", id_of_key(list, key),
+                       list.index.name);
+}
+
+// The ids of the kept texts that hold the search, of rows no write marked.
+// A marked row is left out by a look-up of each match in the marks, which
+// costs less than setting the two apart.
+std::string unmarked_matches(ListDescription const& list, bool lettered)
+{
+    return fmt::format("{} AND {}", kept_matches(list, lettered), unmarked(list, "rowid"));
+}
+
 // The rows whose kept text holds the search (?1), and those whose text a
 // write changed since, by their text as it is now (?{folded}): of these,
 // only the rows the list keeps.
 std::string matched_rows(ListDescription const& list, bool lettered)
 {
-    // A marked row is left out of the kept matches by a look-up of each
-    // match in the marks, which costs less than setting the two apart.
-    return fmt::format("{} AND {} NOT IN (SELECT id FROM list_search_changed WHERE list = '{}') UNION ALL SELECT "
-                       "changed.id FROM {}",
-                       kept_matches(list, lettered), id_of_key(list, "rowid"), list.index.name, marked_matches(list));
+    return fmt::format("{} UNION ALL SELECT changed.id FROM {}", unmarked_matches(list, lettered),
+                       marked_matches(list));
 }
 
 // How many listed rows the kept id `id` stood for when its text was kept:
@@ -636,20 +650,15 @@ std::string ordered_window_sql(ListDescription const& list, bool lettered)
         return {};
     auto const index = lettered ? letters_table(list) : std::string(list.index.name);
     auto const limit = list.next_parameter;
-    auto const matches = fmt::format(
-        "SELECT {0} AS id FROM {1} WHERE {1} MATCH ?1 AND {0} NOT IN (SELECT id FROM list_search_changed "
-        "WHERE list = '{2}')",
-        id_of_key(list, "rowid"), index, list.index.name);
     // The key of the last row the window needs among the unmarked matches
     // of a day, in key order through the filters; none where fewer match,
     // which the count, bound last (NULL where none is read), may tell
     // without a look. Every match of a later day comes after it in the
     // list's order.
     auto const needed = fmt::format(
-        "(SELECT rowid FROM {0} WHERE {0} MATCH ?1 AND rowid >= {1} AND rowid < {2} AND {3} NOT IN (SELECT id FROM "
-        "list_search_changed WHERE list = '{4}') AND EXISTS (SELECT 1 {5} WHERE {6} = {7} AND ({8})) "
-        "ORDER BY rowid{9} LIMIT 1 OFFSET ?{10} + ?{11} - 1)",
-        index, kKeyedIds, kDaylessDay * kKeyedIds, id_of_key(list, "rowid"), list.index.name, list.from, list.index.id,
+        "(SELECT rowid FROM {0} WHERE {0} MATCH ?1 AND rowid >= {1} AND rowid < {2} AND {3} "
+        "AND EXISTS (SELECT 1 {4} WHERE {5} = {6} AND ({7})) ORDER BY rowid{8} LIMIT 1 OFFSET ?{9} + ?{10} - 1)",
+        index, kKeyedIds, kDaylessDay * kKeyedIds, unmarked(list, "rowid"), list.from, list.index.id,
         id_of_key(list, index + ".rowid"), plain_filters(list), list.index.latest_first ? " DESC" : "", limit,
         limit + 1);
     auto const last_day = fmt::format("(CASE WHEN ?{0} < ?{1} + ?{2} THEN NULL ELSE {3} / {4} END)", limit + 3, limit,
@@ -659,8 +668,8 @@ std::string ordered_window_sql(ListDescription const& list, bool lettered)
     auto const days = list.index.latest_first
         ? fmt::format("rowid >= ifnull({} * {}, 0)", last_day, kKeyedIds)
         : fmt::format("rowid < ifnull(({} + 1) * {}, 9223372036854775807)", last_day, kKeyedIds);
-    auto const candidates = fmt::format("{} AND {} UNION ALL SELECT changed.id FROM {}", matches, days,
-                                        marked_matches(list));
+    auto const candidates = fmt::format("{} AND {} UNION ALL SELECT changed.id FROM {}",
+                                        unmarked_matches(list, lettered), days, marked_matches(list));
     return fmt::format("SELECT {} {} WHERE {} IN ({}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
                        list.index.id, candidates, plain_filters(list), plain_order(list), limit, limit + 1);
 }
