@@ -446,6 +446,26 @@ std::string unmarked_matches(ListDescription const& list, bool lettered)
     return fmt::format("{} AND {}", kept_matches(list, lettered), unmarked(list, "rowid"));
 }
 
+// Whether the list's filters are read in its kept facts, for the rows no
+// write marked: only where its kept rows are the listed ones.
+bool filtered_in_facts(ListDescription const& list) { return !list.index.facts.empty() && counted_by_kept_texts(list); }
+
+// The matches in `index` (the kept texts or their letters) of rows no write
+// marked that pass the list's filters, from the table on, where a
+// condition on `index`.rowid may follow: the filters read in the kept
+// facts where the list has them, joined, which looks up no more than a
+// narrow row a match, else in the list's tables.
+std::string unmarked_filtered_matches(ListDescription const& list, std::string const& index)
+{
+    auto const id = id_of_key(list, index + ".rowid");
+    auto const unmarked_match = fmt::format("{0} MATCH ?1 AND {1}", index, unmarked(list, index + ".rowid"));
+    if (filtered_in_facts(list))
+        return fmt::format("{} JOIN {} facts ON facts.id = {} WHERE {} AND ({})", index, facts_table(list), id,
+                           unmarked_match, kept_filters(list));
+    return fmt::format("{} WHERE {} AND EXISTS (SELECT 1 {} WHERE {} = {} AND ({}))", index, unmarked_match, list.from,
+                       list.index.id, id, plain_filters(list));
+}
+
 // The rows whose kept text holds the search (?1), and those whose text a
 // write changed since, by their text as it is now (?{folded}): of these,
 // only the rows the list keeps.
@@ -623,6 +643,15 @@ std::string indexed_count_sql(ListDescription const& list, bool lettered)
     // in the narrow kept table alone, not by a look-up of each match.
     if (counted_by_kept_texts(list) && list.next_parameter == 2)
         return unfiltered_count_sql(list, lettered);
+    // A list keyed by day with kept facts counts the matches no write
+    // marked through those facts, and the marked ones as they are now.
+    if (keyed_by_day(list) && filtered_in_facts(list)) {
+        auto const& index = lettered ? letters_table(list) : std::string(list.index.name);
+        return fmt::format("SELECT (SELECT COUNT(*) FROM {}) + (SELECT COUNT(*) {} WHERE {} IN "
+                           "(SELECT changed.id FROM {}) AND ({})) AS total",
+                           unmarked_filtered_matches(list, index), list.from, list.index.id, marked_matches(list),
+                           plain_filters(list));
+    }
     return fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, lettered));
 }
 
@@ -655,21 +684,25 @@ std::string ordered_window_sql(ListDescription const& list, bool lettered)
     // which the count, bound last (NULL where none is read), may tell
     // without a look. Every match of a later day comes after it in the
     // list's order.
+    auto const key = index + ".rowid";
     auto const needed = fmt::format(
-        "(SELECT rowid FROM {0} WHERE {0} MATCH ?1 AND rowid >= {1} AND rowid < {2} AND {3} "
-        "AND EXISTS (SELECT 1 {4} WHERE {5} = {6} AND ({7})) ORDER BY rowid{8} LIMIT 1 OFFSET ?{9} + ?{10} - 1)",
-        index, kKeyedIds, kDaylessDay * kKeyedIds, unmarked(list, "rowid"), list.from, list.index.id,
-        id_of_key(list, index + ".rowid"), plain_filters(list), list.index.latest_first ? " DESC" : "", limit,
-        limit + 1);
+        "(SELECT {0} FROM {1} AND {0} >= {2} AND {0} < {3} ORDER BY {0}{4} LIMIT 1 OFFSET ?{5} + ?{6} - 1)", key,
+        unmarked_filtered_matches(list, index), kKeyedIds, kDaylessDay * kKeyedIds,
+        list.index.latest_first ? " DESC" : "", limit, limit + 1);
     auto const last_day = fmt::format("(CASE WHEN ?{0} < ?{1} + ?{2} THEN NULL ELSE {3} / {4} END)", limit + 3, limit,
                                       limit + 1, needed, kKeyedIds);
     // The matches up to the end of that day, and those of no day, which
     // the index gives last.
     auto const days = list.index.latest_first
-        ? fmt::format("rowid >= ifnull({} * {}, 0)", last_day, kKeyedIds)
-        : fmt::format("rowid < ifnull(({} + 1) * {}, 9223372036854775807)", last_day, kKeyedIds);
-    auto const candidates = fmt::format("{} AND {} UNION ALL SELECT changed.id FROM {}",
-                                        unmarked_matches(list, lettered), days, marked_matches(list));
+        ? fmt::format("{} >= ifnull({} * {}, 0)", key, last_day, kKeyedIds)
+        : fmt::format("{} < ifnull(({} + 1) * {}, 9223372036854775807)", key, last_day, kKeyedIds);
+    // Where the filters read kept facts, the matches they leave out of
+    // those days are not looked up in the list's tables.
+    auto const unmarked_of_days = filtered_in_facts(list)
+        ? fmt::format("SELECT {} AS id FROM {}", id_of_key(list, key), unmarked_filtered_matches(list, index))
+        : unmarked_matches(list, lettered);
+    auto const candidates = fmt::format("{} AND {} UNION ALL SELECT changed.id FROM {}", unmarked_of_days, days,
+                                        marked_matches(list));
     return fmt::format("SELECT {} {} WHERE {} IN ({}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
                        list.index.id, candidates, plain_filters(list), plain_order(list), limit, limit + 1);
 }
@@ -713,24 +746,11 @@ std::string window_through_facts(ListDescription const& list, std::string const&
 WindowStatements through_facts(ListDescription const& list)
 {
     auto const filters = "(" + kept_filters(list) + ")";
-    auto const matched = [&](bool lettered) {
-        return fmt::format("facts.id IN ({}) AND {}", kept_matches(list, lettered), filters);
-    };
-    auto const counted = [&](bool lettered) {
-        return fmt::format("SELECT COUNT(*) AS total FROM ({}) matched JOIN {} facts ON facts.id = matched.id WHERE {}",
-                           kept_matches(list, lettered), facts_table(list), filters);
-    };
-    // A walk tests each row's kept text as the index holds it in order.
-    auto const text_holds = fmt::format("walk_found(instr((SELECT c0 FROM {}_content WHERE id = {}), ?{}) > 0)",
-                                        list.index.name, key_of_id(list, "facts.id"), list.next_parameter + 2);
     return {
         .window = window_through_facts(list, filters),
         // Bound as the plain count is, the search (?1) none.
         .count = fmt::format("SELECT COUNT(*) AS total FROM {} facts WHERE ?1 IS NULL AND {}", facts_table(list),
                              filters),
-        .indexed_window = { window_through_facts(list, matched(false)), window_through_facts(list, matched(true)) },
-        .indexed_count = { counted(false), counted(true) },
-        .walked_window = window_through_facts(list, filters + " AND " + text_holds),
     };
 }
 
@@ -738,11 +758,10 @@ WindowStatements through_facts(ListDescription const& list)
 
 void WindowStatements::make_windowed(std::function<std::string(std::string const&)> const& windowed)
 {
-    for (auto* statement : { &window, &indexed_window[0], &indexed_window[1], &walked_window })
-        *statement = windowed(*statement);
-    for (auto& statement : ordered_window)
-        if (!statement.empty())
-            statement = windowed(statement);
+    for (auto* statement :
+         { &window, &indexed_window[0], &indexed_window[1], &walked_window, &ordered_window[0], &ordered_window[1] })
+        if (!statement->empty())
+            *statement = windowed(*statement);
 }
 
 IndexedStatements::IndexedStatements(ListDescription const& list,
@@ -758,7 +777,7 @@ IndexedStatements::IndexedStatements(ListDescription const& list,
     , counted_in_kept_texts(counted_by_kept_texts(list))
 {
     // Only where the kept rows are the listed ones do the facts count them.
-    if (!list.index.facts.empty() && counted_in_kept_texts)
+    if (filtered_in_facts(list))
         facts = through_facts(list);
     if (!windowed)
         return;

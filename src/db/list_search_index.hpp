@@ -162,9 +162,9 @@ struct WindowStatements {
 
 // A list's window statements over its own tables, the counts of a window
 // whose filters keep every row the list can show (`unfiltered_count_sql`),
-// and, for a list that keeps them (`ListIndex::facts`), the same reads
-// through its kept facts. `windowed`, if given, makes each window statement
-// into the one its repository reads.
+// and, for a list that keeps them (`ListIndex::facts`), the window and
+// count without a search through its kept facts. `windowed`, if given,
+// makes each window statement into the one its repository reads.
 struct IndexedStatements : WindowStatements {
     std::string unfiltered_count;
     std::array<std::string, 2> unfiltered_indexed_count;
@@ -172,10 +172,9 @@ struct IndexedStatements : WindowStatements {
     // of an id shown on several), so that the unfiltered counts read them
     // alone.
     bool counted_in_kept_texts;
-    // Through the kept facts, the window and count without a search bind
-    // as `window` and `count` do; with one, the window through the matches
-    // and the count bind the search and the filters (and the window), the
-    // walk as `walked_window`.
+    // Through the kept facts, the window and count without a search, bound
+    // as `window` and `count` are; its other statements are empty, since a
+    // list with kept facts is keyed by its order's day and searched so.
     std::optional<WindowStatements> facts;
 
     explicit IndexedStatements(ListDescription const& list,

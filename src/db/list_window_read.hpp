@@ -35,46 +35,22 @@ struct WindowAsked {
     bool keeps_every_row = false;
 };
 
-// Reads a window through the list's kept facts, in their order and through
-// their filters, with no write's marks in the snapshot to make them stale.
-// A window whose filters keep every row (`unfiltered`) is counted in the
-// kept texts alone, which are narrower than the facts.
+// Reads a window without a search through the list's kept facts, in their
+// order and through their filters, with no write's marks in the snapshot
+// to make them stale. A window whose filters keep every row (`unfiltered`)
+// is counted in the kept texts alone, which are narrower than the facts.
+// A search of such a list is read in the order of its days.
 template <class Rows, class Read, class Listed, class... Filters>
-Result<WindowRead<Rows>> read_through_facts(Connection& connection, ListDescription const& list,
-                                            IndexedStatements const& statements, bool unfiltered,
-                                            ListWindow const& window, std::optional<IndexedSearch> const& search,
-                                            Read&& read, Listed&& listed, Filters const&... filters)
+Result<WindowRead<Rows>> read_through_facts(Connection& connection, IndexedStatements const& statements,
+                                            bool unfiltered, ListWindow const& window, Read&& read, Listed&& listed,
+                                            Filters const&... filters)
 {
     auto const& facts = *statements.facts;
-    if (!search) {
-        auto rows = TRY(read(facts.window, window.search_pattern(), filters..., window.limit, window.offset));
-        if (auto const told = window.count_told_by(listed(std::as_const(rows))))
-            return WindowRead<Rows> { .rows = std::move(rows), .count = *told };
-        auto const total = unfiltered ? TRY(count_rows(connection, statements.unfiltered_count))
-                                      : TRY(count_rows(connection, facts.count, window.search_pattern(), filters...));
-        return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = total } };
-    }
-    auto const looked_up = [&]() -> Result<Rows> {
-        return read(facts.indexed_window[search->lettered], search->bound, filters..., window.limit, window.offset);
-    };
-    // A part of a print, which has no count, is read through its matches.
-    if (window.uncounted) {
-        auto rows = TRY(looked_up());
-        auto const told = *window.count_told_by(listed(std::as_const(rows)));
-        return WindowRead<Rows> { .rows = std::move(rows), .count = told };
-    }
-    auto const total = unfiltered
-        ? TRY(count_rows(connection, statements.unfiltered_indexed_count[search->lettered], search->bound, filters...,
-                         nullptr, nullptr, search->folded))
-        : TRY(count_rows(connection, facts.indexed_count[search->lettered], search->bound, filters...));
-    if (total <= window.offset)
-        return WindowRead<Rows> { .rows = {}, .count = { .total = total } };
-    auto const plan = TRY(counted_plan(connection, list, window, total));
-    auto rows = TRY(read_planned(connection, plan, [&](bool walked) -> Result<Rows> {
-        if (walked)
-            return read(facts.walked_window, search->bound, filters..., window.limit, window.offset, search->folded);
-        return looked_up();
-    }));
+    auto rows = TRY(read(facts.window, window.search_pattern(), filters..., window.limit, window.offset));
+    if (auto const told = window.count_told_by(listed(std::as_const(rows))))
+        return WindowRead<Rows> { .rows = std::move(rows), .count = *told };
+    auto const total = unfiltered ? TRY(count_rows(connection, statements.unfiltered_count))
+                                  : TRY(count_rows(connection, facts.count, window.search_pattern(), filters...));
     return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = total } };
 }
 
@@ -120,9 +96,8 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
         && (list.next_parameter == 2 || (asked.keeps_every_row && !list.fixed_filters.empty()));
     if (search && !statements.ordered_window[search->lettered].empty())
         return read_in_day_order<Rows>(connection, statements, unfiltered, window, *search, read, listed, filters...);
-    if (kept.made() && statements.facts && !TRY(marks_rows(connection, list)))
-        return read_through_facts<Rows>(connection, list, statements, unfiltered, window, search, read, listed,
-                                        filters...);
+    if (!search && kept.made() && statements.facts && !TRY(marks_rows(connection, list)))
+        return read_through_facts<Rows>(connection, statements, unfiltered, window, read, listed, filters...);
     auto const& indexed_count = unfiltered ? statements.unfiltered_indexed_count : statements.indexed_count;
     IndexedPlan plan;
     if (search)

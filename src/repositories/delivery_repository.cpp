@@ -222,7 +222,12 @@ db::ListDescription const delivery_list {
     .next_parameter = 6,
     .fixed_filters = kHasLotLine,
     .lines = { .from = kShownLines, .columns = kDeliveryLineColumns },
-    .index = { .name = "list_search_deliveries", .id = "dd.id", .sources = kDeliverySources, .facts = kDeliveryFacts },
+    .index = { .name = "list_search_deliveries",
+               .id = "dd.id",
+               .sources = kDeliverySources,
+               .facts = kDeliveryFacts,
+               .first_day = "dd.received_date",
+               .latest_first = true },
 };
 
 db::ListDescription const controls_register {
@@ -234,7 +239,12 @@ db::ListDescription const controls_register {
     .next_parameter = 6,
     .fixed_filters = kHasLotLine,
     .lines = { .from = kEveryLine, .columns = kRegisterLineColumns },
-    .index = { .name = "list_search_register", .id = "dd.id", .sources = kDeliverySources, .facts = kDeliveryFacts },
+    .index = { .name = "list_search_register",
+               .id = "dd.id",
+               .sources = kDeliverySources,
+               .facts = kDeliveryFacts,
+               .first_day = "dd.received_date",
+               .latest_first = true },
 };
 
 Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)

@@ -169,6 +169,73 @@ TEST_F(DeliveryListTest, TheKeptTextsFollowEachWriteAndTheDesktopLanguage)
     EXPECT_EQ(found("20.38 kg", in_list), one);
 }
 
+// A search reads its deliveries in the list's order, the latest received
+// first, whatever their days, through each filter of either list and at
+// every depth, and counts them: its windows hold, in order, the deliveries
+// the list keeps unsearched under the same filters whose number holds the
+// text. So too while writes beside the program have changed days, numbers
+// and outcomes, and once their texts are made again.
+TEST_F(DeliveryListTest, ASearchReadsItsDeliveriesInTheListsOrderThroughEveryFilter)
+{
+    for (int at = 0; at < 36; ++at) {
+        auto const compliant = at % 4 != 0;
+        auto const received = receive(delivery(
+            { line(stored_food(), fmt::format("L{}", at), 10, compliant ? 10 : 5,
+                   compliant ? "accepted" : "partially_accepted", compliant ? Json::array() : issue(m_issue_type)) },
+            fmt::format("{}-{}", at % 3 == 0 ? "FAT" : "DDT", at)));
+        ASSERT_TRUE(received) << received.error().dump();
+    }
+    execute_sql("UPDATE delivery_documents SET received_date = '2025-02-' || printf('%02d', 1 + (id * 7) % 13); "
+                "UPDATE delivery_controls SET inspection_date = (SELECT date(d.received_date, '+' || (d.id % 2) "
+                "|| ' day') FROM delivery_documents d WHERE d.id = delivery_document_id)");
+    set_desktop_language("it");
+
+    auto const windows_hold_the_matches = [&](std::string const& when) {
+        for (auto const& filter : std::vector<Json> { Json::object(),
+                                                      { { "dateFrom", "2025-02-05" } },
+                                                      { { "dateFrom", "2025-02-03" }, { "dateTo", "2025-02-09" } },
+                                                      { { "compliance", "not_compliant" } },
+                                                      { { "compliance", "compliant" }, { "inStock", true } },
+                                                      { { "controlsRegister", true }, { "dateTo", "2025-02-06" } } }) {
+            auto const ids_of = [](Json const& answer, std::string_view held) {
+                std::vector<std::int64_t> ids;
+                for (auto const& row : answer.at("rows"))
+                    if (row.at("document").at("document_number").get<std::string>().find(held) != std::string::npos)
+                        ids.push_back(row.at("document").at("id").get<std::int64_t>());
+                return ids;
+            };
+            Json every { { "limit", 500 }, { "search", "" } };
+            every.update(filter);
+            auto const listed = call("get_deliveries", every);
+            ASSERT_TRUE(listed) << listed.error().dump();
+            for (auto const& [search, held] : { std::pair { "dt-", "DT-" }, std::pair { "t-", "T-" } }) {
+                auto const matching = ids_of(*listed, held);
+                for (std::size_t offset = 0; offset <= matching.size(); offset += 5) {
+                    Json arguments { { "limit", 5 }, { "offset", offset }, { "search", search } };
+                    arguments.update(filter);
+                    auto const answer = call("get_deliveries", arguments);
+                    ASSERT_TRUE(answer) << answer.error().dump();
+                    std::vector<std::int64_t> const expected(
+                        matching.begin() + static_cast<std::ptrdiff_t>(offset),
+                        matching.begin() + static_cast<std::ptrdiff_t>(std::min(offset + 5, matching.size())));
+                    auto const where = fmt::format("{} \"{}\" {} from {}", when, search, filter.dump(), offset);
+                    EXPECT_EQ(ids_of(*answer, ""), expected) << where;
+                    EXPECT_EQ(answer->value("total", std::int64_t { -1 }), std::ssize(matching)) << where;
+                }
+            }
+        }
+    };
+    windows_hold_the_matches("kept");
+
+    execute_sql("UPDATE delivery_documents SET received_date = '2025-03-01' WHERE id % 5 = 2; "
+                "UPDATE delivery_documents SET document_number = 'DDT-' || id WHERE id % 6 = 3; "
+                "UPDATE delivery_controls SET inspection_date = '2025-02-04' WHERE delivery_document_id % 7 = 1; "
+                "UPDATE delivery_control_issues SET outcome = 'accepted' WHERE delivery_control_id % 8 = 0");
+    windows_hold_the_matches("changed beside the program");
+    set_desktop_language("en");
+    windows_hold_the_matches("made again");
+}
+
 // A delivery none of whose lines names a lot is not listed, and is counted
 // as it is listed, unfiltered (in the kept texts) and filtered alike: with
 // its lines as they are now while a write's marks stand, then from the
