@@ -211,41 +211,37 @@ std::size_t deliveries_in(std::vector<DeliveryRow> const& rows)
     return deliveries;
 }
 
+// The deliveries and the register list the same deliveries, in one order
+// and through the same filters; they show other cells and lines, and keep
+// their searched texts apart.
+db::ListDescription listed_deliveries(std::span<db::ListColumn const> columns, db::ListLines lines,
+                                      std::string_view kept_texts)
+{
+    return {
+        .record = "dd.id",
+        .from = kListedDeliveries,
+        .columns = columns,
+        .filters = kDeliveryFilters,
+        .order = kListedOrder,
+        .next_parameter = 6,
+        .fixed_filters = kHasLotLine,
+        .lines = lines,
+        .index = { .name = kept_texts,
+                   .id = "dd.id",
+                   .sources = kDeliverySources,
+                   .facts = kDeliveryFacts,
+                   .first_day = "dd.received_date",
+                   .latest_first = true },
+    };
+}
+
 } // namespace
 
-db::ListDescription const delivery_list {
-    .record = "dd.id",
-    .from = kListedDeliveries,
-    .columns = kDeliveryListColumns,
-    .filters = kDeliveryFilters,
-    .order = kListedOrder,
-    .next_parameter = 6,
-    .fixed_filters = kHasLotLine,
-    .lines = { .from = kShownLines, .columns = kDeliveryLineColumns },
-    .index = { .name = "list_search_deliveries",
-               .id = "dd.id",
-               .sources = kDeliverySources,
-               .facts = kDeliveryFacts,
-               .first_day = "dd.received_date",
-               .latest_first = true },
-};
+db::ListDescription const delivery_list = listed_deliveries(
+    kDeliveryListColumns, { .from = kShownLines, .columns = kDeliveryLineColumns }, "list_search_deliveries");
 
-db::ListDescription const controls_register {
-    .record = "dd.id",
-    .from = kListedDeliveries,
-    .columns = kRegisterColumns,
-    .filters = kDeliveryFilters,
-    .order = kListedOrder,
-    .next_parameter = 6,
-    .fixed_filters = kHasLotLine,
-    .lines = { .from = kEveryLine, .columns = kRegisterLineColumns },
-    .index = { .name = "list_search_register",
-               .id = "dd.id",
-               .sources = kDeliverySources,
-               .facts = kDeliveryFacts,
-               .first_day = "dd.received_date",
-               .latest_first = true },
-};
+db::ListDescription const controls_register = listed_deliveries(
+    kRegisterColumns, { .from = kEveryLine, .columns = kRegisterLineColumns }, "list_search_register");
 
 Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
 {
