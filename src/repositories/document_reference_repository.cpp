@@ -1,5 +1,6 @@
 #include "repositories/document_reference_repository.hpp"
 
+#include "db/closest_first.hpp"
 #include "db/list_description.hpp"
 #include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
@@ -182,7 +183,7 @@ struct ReferenceList {
                         = { .name = kind.index, .id = kind.id, .sources = kind.label_sources, .lines_marked = true } }
         , rows(db::rows_sql(description))
         , window(db::window_sql(description))
-        , closest_kept { closest_kept_sql(kind, false), closest_kept_sql(kind, true) }
+        , closest(description, kind.newest_first)
     {
     }
     ReferenceList(ReferenceList const&) = delete;
@@ -196,32 +197,8 @@ struct ReferenceList {
     db::ListDescription description;
     std::string rows;
     std::string window;
-    // The closest first through the kept labels, for a text of a trigram or
-    // more, or shorter.
-    std::array<std::string, 2> closest_kept;
-
-private:
-    // Each part of the closest first in the newest order, read through the
-    // kept lines only as far as the window reaches (a compound's parts are
-    // read in turn): the records with a line that is the typed text (?2,
-    // its phrase; ?7, the line), then those with a line that begins with it
-    // (?3; ?6), then the other matches (?1). Where the newest come last by
-    // id, the kept texts give each part in that order, without a sort.
-    std::string closest_kept_sql(ReferenceKind const& kind, bool lettered) const
-    {
-        auto const tables = std::string_view(description.from).substr(std::string_view("FROM ").size());
-        auto const kept_order = kind.newest_first == fmt::format("{} DESC", kind.id) ? std::string("k.rowid DESC")
-                                                                                     : std::string(kind.newest_first);
-        auto const kept_part = [&](std::string const& holds) {
-            return fmt::format("SELECT * FROM (SELECT {} FROM {} k CROSS JOIN {} WHERE {} AND {} = k.rowid AND ({}) "
-                               "ORDER BY {})",
-                               record, kind.index, tables, holds, kind.id, kind.offer, kept_order);
-        };
-        auto const matched = lettered ? std::string("instr(k.text, ?1) > 0") : std::string("k.text MATCH ?1");
-        return fmt::format("{} UNION ALL {} UNION ALL {} LIMIT ?4 OFFSET ?5", kept_part("k.text MATCH ?2"),
-                           kept_part("k.text MATCH ?3 AND instr(k.text, ?7) = 0"),
-                           kept_part(matched + " AND instr(k.text, ?6) = 0"));
-    }
+    // The closest first, for a typed text.
+    db::ClosestFirst closest;
 };
 
 ReferenceList const& reference_list(ReferenceKind const& kind, Order order)
@@ -270,21 +247,7 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
     if (window.search.empty())
         return connection.query<ReferenceOption>(reference_list(*kind, Order::newest).window, db::read<ReferenceOption>,
                                                  nullptr, nullptr, nullptr, window.limit, window.offset);
-    auto const& closest = reference_list(*kind, Order::closest);
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, closest.description));
-    auto const search = kept.indexed_search(window.search);
-    // A label a write changed is read as it is now, by the plain statement.
-    if (!search || TRY(db::marks_rows(connection, closest.description)))
-        return connection.query<ReferenceOption>(closest.window, db::read<ReferenceOption>, window.search_pattern(),
-                                                 equal_pattern(window.search), starts_with_pattern(window.search),
-                                                 window.limit, window.offset);
-    auto const line = db::line_search(window.search, true);
-    auto const beginning = db::line_search(window.search, false);
-    // A text shorter than a trigram is tested in each label the walk reads.
-    return connection.query<ReferenceOption>(closest.closest_kept[search->lettered], db::read<ReferenceOption>,
-                                             search->lettered ? search->folded : search->bound, line.bound,
-                                             beginning.bound, window.limit, window.offset, beginning.folded,
-                                             line.folded);
+    return db::read_closest_first<ReferenceOption>(connection, reference_list(*kind, Order::closest).closest, window);
 }
 
 std::array<db::ListDescription const*, 3> kept_labels()

@@ -1,5 +1,6 @@
 #include "repositories/traceability_repository.hpp"
 
+#include "db/closest_first.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -12,13 +13,15 @@ constexpr char const* kTraceLotColumns = "l.id AS lot_id, l.number AS lot_number
                                          "l.production_date, l.expiration_date ";
 
 // A pick list's suggestion shows the lot's number alone, which is all its
-// search looks at. While searching, the lot numbered exactly as typed (?2)
-// comes first and those whose number begins with it (the pattern ?3) next,
-// so that a number typed in full is always among the suggestions; then the
-// newest first.
+// search looks at. While searching, the lot numbered as typed, in any case
+// (?2), comes first and those whose number begins with it (the pattern ?3)
+// next, so that a number typed in full is always among the suggestions;
+// then the newest first.
 constexpr std::array kLotPickColumns {
     db::ListColumn { .heading = "num-lotto", .kind = db::CellKind::text, .source = "l.number" },
 };
+
+constexpr char const* kNewestFirst = "l.id DESC";
 
 db::ListDescription lots_offered(std::string_view filters, int next_parameter)
 {
@@ -27,8 +30,8 @@ db::ListDescription lots_offered(std::string_view filters, int next_parameter)
         .from = "FROM lots l JOIN foods f ON f.id = l.food_id",
         .columns = kLotPickColumns,
         .filters = filters,
-        .order = "ORDER BY CASE WHEN l.number = ?2 THEN 0 WHEN l.number LIKE ?3 ESCAPE '\\' THEN 1 ELSE 2 END, "
-                 "l.id DESC",
+        .order = "ORDER BY CASE WHEN l.number LIKE ?2 ESCAPE '\\' THEN 0 WHEN l.number LIKE ?3 ESCAPE '\\' THEN 1 "
+                 "ELSE 2 END, l.id DESC",
         .next_parameter = next_parameter,
     };
 }
@@ -41,29 +44,31 @@ db::ListDescription unranked(db::ListDescription list)
     return list;
 }
 
-// The window statements of `list`, without a search and with one.
-struct OfferedWindows {
-    explicit OfferedWindows(db::ListDescription const& list)
-        : unsearched(db::window_sql(unranked(list)))
-        , searched(db::window_sql(list))
-    {
-    }
+// A window without a search, with the list's own arguments (`args`) after
+// the search's.
+template <class... Args>
+Result<std::vector<TraceLot>> unsearched_window(db::Connection& connection, std::string const& sql,
+                                                ListWindow const& window, Args const&... args)
+{
+    return connection.query<TraceLot>(sql, db::read<TraceLot>, nullptr, nullptr, nullptr, args..., window.limit,
+                                      window.offset);
+}
 
-    std::string unsearched;
-    std::string searched;
+// A batch's output lot is searched by its number as kept: a lot numbered
+// anew, or a batch that puts out another lot, changes what is kept.
+constexpr std::array kInternalLotNumbers {
+    db::KeptSource { .table = "lots", .rows = "SELECT {row}.id", .columns = "id, number" },
+    db::KeptSource { .table = "production_batches", .rows = "SELECT {row}.output_lot_id", .columns = "output_lot_id" },
 };
 
-// A window of such a list, with the list's own arguments (`args`) after the
-// search's.
-template <class... Args>
-Result<std::vector<TraceLot>> offered_window(db::Connection& connection, OfferedWindows const& windows,
-                                             ListWindow const& window, Args const&... args)
+db::ListDescription internal_lots_offered()
 {
-    auto const& sql = window.search.empty() ? windows.unsearched : windows.searched;
-    auto const typed = window.search.empty() ? std::nullopt : std::optional(window.search);
-    auto const beginning = typed ? std::optional(starts_with_pattern(window.search)) : std::nullopt;
-    return connection.query<TraceLot>(sql, db::read<TraceLot>, window.search_pattern(), typed, beginning, args...,
-                                      window.limit, window.offset);
+    auto list = lots_offered("1", 4);
+    list.fixed_filters = "l.id IN (SELECT pb.output_lot_id FROM production_batches pb)";
+    list.index = {
+        .name = "list_search_internal_lots", .id = "l.id", .sources = kInternalLotNumbers, .lines_marked = true
+    };
+    return list;
 }
 
 } // namespace
@@ -126,20 +131,29 @@ Result<std::vector<TraceLot>> get_internal_lots_of(db::Connection& connection, s
 db::ListDescription const supplier_lot_picks = lots_offered("l.supplier_id = ?4 AND l.lot_type = 'incoming'", 5);
 
 // The lots that a production batch put out.
-db::ListDescription const internal_lot_picks = lots_offered(
-    "l.id IN (SELECT pb.output_lot_id FROM production_batches pb)", 4);
+db::ListDescription const internal_lot_picks = internal_lots_offered();
 
 Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,
                                                  ListWindow const& window)
 {
-    static OfferedWindows const windows(supplier_lot_picks);
-    return offered_window(connection, windows, window, supplier_id);
+    static auto const unsearched = db::window_sql(unranked(supplier_lot_picks));
+    static auto const searched = db::window_sql(supplier_lot_picks);
+    if (window.search.empty())
+        return unsearched_window(connection, unsearched, window, supplier_id);
+    // A supplier's lots are few beside all the lots: their numbers are read
+    // through the supplier's own.
+    return connection.query<TraceLot>(searched, db::read<TraceLot>, window.search_pattern(),
+                                      equal_pattern(window.search), starts_with_pattern(window.search), supplier_id,
+                                      window.limit, window.offset);
 }
 
 Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
 {
-    static OfferedWindows const windows(internal_lot_picks);
-    return offered_window(connection, windows, window);
+    static auto const unsearched = db::window_sql(unranked(internal_lot_picks));
+    static db::ClosestFirst const closest(internal_lot_picks, kNewestFirst);
+    if (window.search.empty())
+        return unsearched_window(connection, unsearched, window);
+    return db::read_closest_first<TraceLot>(connection, closest, window);
 }
 
 } // namespace quorbel::traceability_repository

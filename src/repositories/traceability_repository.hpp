@@ -59,9 +59,9 @@ Result<std::vector<TraceLot>> get_internal_lots_of(db::Connection& connection,
                                                    std::vector<std::int64_t> const& lot_ids);
 
 // The same lists as suggestions: the window's lots whose number contains
-// its search, newest first; while searching, the lot numbered exactly as
-// typed comes first and those whose number begins with it next, so a number
-// typed in full is always among the suggestions.
+// its search, newest first; while searching, the lot numbered as typed, in
+// any case, comes first and those whose number begins with it next, so a
+// number typed in full is always among the suggestions.
 // Their cells, search and order.
 extern db::ListDescription const supplier_lot_picks;
 extern db::ListDescription const internal_lot_picks;

@@ -12,6 +12,7 @@
 #include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "repositories/temperature_log_repository.hpp"
+#include "repositories/traceability_repository.hpp"
 
 #include <vector>
 
@@ -32,7 +33,8 @@ std::vector<db::ListDescription const*> kept_lists()
                                                     &recall_repository::recall_list,
                                                     &quality_control_repository::control_list,
                                                     &audit_log_repository::journal_list,
-                                                    &temperature_log_repository::reading_list };
+                                                    &temperature_log_repository::reading_list,
+                                                    &traceability_repository::internal_lot_picks };
     for (auto const* list : document_reference_repository::kept_labels())
         lists.push_back(list);
     return lists;

@@ -1,9 +1,13 @@
+#include "db/search_functions.hpp"
 #include "repositories/lot_lineage_repository.hpp"
 #include "support/asset_test.hpp"
 #include "support/route_test.hpp"
 #include "web/piecewise_body.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quorbel {
 namespace {
@@ -313,8 +317,8 @@ TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
     std::vector<Case> const cases {
         { "by trigrams: exact, beginning, containing", "qz7", 10, 0, { "qz7", "QZ70", "AQZ7" } },
         { "by trigrams, the typed number beats newer ones", "qz7", 1, 0, { "qz7" } },
-        { "by trigrams, beginning in any case", "QZ7", 10, 0, { "QZ70", "qz7", "AQZ7" } },
-        { "by trigrams, a window across the ranks", "Qz7", 1, 1, { "qz7" } },
+        { "by trigrams, the number typed in any case first", "QZ7", 10, 0, { "qz7", "QZ70", "AQZ7" } },
+        { "by trigrams, a window across the ranks", "Qz7", 1, 1, { "QZ70" } },
         { "by trigrams, often among the newest", "W-1", 3, 0, { "W-1", "W-19", "W-18" } },
         { "by letters", "qZ", 10, 0, { "QZ70", "qz7", "AQZ7" } },
         { "by letters, a window across the ranks", "qz", 2, 1, { "qz7", "AQZ7" } },
@@ -345,6 +349,77 @@ TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
     };
     for (auto const& c : walked_cases)
         EXPECT_EQ(suggested(c.search, c.limit, c.offset), c.expected) << c.label;
+}
+
+// The internal lots' suggestions are the same whether they are read through
+// the kept numbers or, while a write beside the program has marked some, as
+// the lots are now: numbered as typed in any script's case, then beginning
+// with it, then holding it, each part newest first, every window of them;
+// only lots that a batch puts out, each once.
+TEST_F(TraceabilityTest, InternalLotSuggestionsFollowTheLotsWhereverTheyAreRead)
+{
+    std::vector<std::string> const numbered { "LÒTTO-1", "lòtto-1", "Lòtto-12", "X-LÒTTO-1", "12",  "1",   "A1B", "P%1",
+                                              "ab_1",    "Ab",      "b",        "lòtto",     "Z12", "112", "L-1" };
+    std::string lots;
+    std::string batches;
+    for (std::size_t at = 0; at < numbered.size(); ++at) {
+        auto const id = 100 + at;
+        lots += fmt::format("{}({}, 'v{}', 13, '{}', 4, 'internal', '', 1, 1, 1)", at == 0 ? "" : ", ", id, id,
+                            numbered.at(at));
+        batches += fmt::format("{}({}, 'C{}', {}, '2026-03-05')", at == 0 ? "" : ", ", id, id, id);
+    }
+    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) VALUES "
+                + lots
+                + ", (200, 'v200', 11, 'lòtto-1', 1, 'incoming', '', 1, 1, 1);"
+                  "INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES "
+                + batches + ", (200, 'C200', 101, '2026-03-06');");
+
+    // The offered lots, by the rule the suggestions follow.
+    auto const expected_of = [&](std::string const& search) {
+        auto const typed = db::folded_text(search);
+        std::vector<std::pair<int, std::int64_t>> ranked;
+        for (auto const& lot : ok("get_internal_lots")) {
+            auto const number = db::folded_text(lot["lot_number"].get<std::string>());
+            auto const held = number.find(typed);
+            if (held != std::string::npos)
+                ranked.emplace_back(number == typed ? 0 : held == 0 ? 1 : 2, -lot["lot_id"].get<std::int64_t>());
+        }
+        std::ranges::sort(ranked);
+        std::vector<std::int64_t> ids;
+        for (auto const& [rank, id] : ranked)
+            ids.push_back(-id);
+        return ids;
+    };
+    auto const windows_hold_the_suggestions = [&](std::string const& when) {
+        for (std::string const search : { "lòtto-1", "LÒTTO", "1", "12", "b", "ab", "%1", "_", "x-l", "absent" }) {
+            auto const expected = expected_of(search);
+            for (std::size_t offset = 0; offset <= expected.size(); offset += 2) {
+                std::vector<std::int64_t> suggested;
+                for (auto const& lot :
+                     ok("get_internal_lots", { { "limit", 2 }, { "offset", offset }, { "search", search } }))
+                    suggested.push_back(lot["lot_id"].get<std::int64_t>());
+                std::vector<std::int64_t> const window(
+                    expected.begin() + static_cast<std::ptrdiff_t>(offset),
+                    expected.begin() + static_cast<std::ptrdiff_t>(std::min(offset + 2, expected.size())));
+                EXPECT_EQ(suggested, window) << when << " \"" << search << "\" from " << offset;
+            }
+        }
+    };
+    EXPECT_EQ(expected_of("lòtto-1"), (std::vector<std::int64_t> { 101, 100, 102, 103 }))
+        << "the rule itself: numbered so in any case, then beginning, then holding it";
+    windows_hold_the_suggestions("written beside the program");
+    ASSERT_TRUE(call("set_locale", { { "locale", "en" } }));
+    wait_for_search_texts();
+    EXPECT_EQ(query_text("SELECT COUNT(*) FROM list_search_changed"), "0");
+    windows_hold_the_suggestions("kept");
+
+    execute_sql("UPDATE lots SET number = 'lòtto-1x' WHERE id = 101; DELETE FROM production_batches WHERE id = 112;"
+                "UPDATE production_batches SET output_lot_id = 200 WHERE id = 200;");
+    windows_hold_the_suggestions("changed beside the program");
+    ASSERT_TRUE(call("set_locale", { { "locale", "it" } }));
+    wait_for_search_texts();
+    windows_hold_the_suggestions("made again");
 }
 
 class TraceabilityRoutesTest : public testing::RouteTest { };

@@ -1,0 +1,45 @@
+#include "db/closest_first.hpp"
+
+#include <fmt/format.h>
+
+namespace quorbel::db {
+
+namespace {
+
+// One part of the suggestions, the records whose kept text `holds` (a
+// condition on the kept table "k") newest first. Where the newest come last
+// by id, the kept texts give the part in that order, without a sort.
+std::string kept_part(ListDescription const& list, std::string_view newest_first, std::string_view holds)
+{
+    auto const tables = std::string_view(list.from).substr(std::string_view("FROM ").size());
+    auto const kept_order = newest_first == fmt::format("{} DESC", list.index.id) ? std::string("k.rowid DESC")
+                                                                                  : std::string(newest_first);
+    return fmt::format("SELECT * FROM (SELECT {} FROM {} k CROSS JOIN {} WHERE {} AND {} = k.rowid AND ({}) "
+                       "ORDER BY {})",
+                       list.record, list.index.name, tables, holds, list.index.id, plain_filters(list), kept_order);
+}
+
+// The parts in turn, a compound reading each only as far as the window
+// reaches: the line that is the text, then a line that begins with it and
+// none that is it, then a match with neither.
+std::string closest_kept_sql(ListDescription const& list, std::string_view newest_first, bool lettered)
+{
+    auto const window = list.next_parameter;
+    auto const matched = lettered ? std::string("instr(k.text, ?1) > 0") : std::string("k.text MATCH ?1");
+    return fmt::format(
+        "{} UNION ALL {} UNION ALL {} LIMIT ?{} OFFSET ?{}", kept_part(list, newest_first, "k.text MATCH ?2"),
+        kept_part(list, newest_first, fmt::format("k.text MATCH ?3 AND instr(k.text, ?{}) = 0", window + 3)),
+        kept_part(list, newest_first, fmt::format("{} AND instr(k.text, ?{}) = 0", matched, window + 2)), window,
+        window + 1);
+}
+
+} // namespace
+
+ClosestFirst::ClosestFirst(ListDescription const& list, std::string_view newest_first)
+    : list(list)
+    , plain(window_sql(list))
+    , kept { closest_kept_sql(list, newest_first, false), closest_kept_sql(list, newest_first, true) }
+{
+}
+
+} // namespace quorbel::db
