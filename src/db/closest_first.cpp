@@ -24,6 +24,8 @@ std::string kept_part(ListDescription const& list, std::string_view newest_first
 // none that is it, then a match with neither.
 std::string closest_kept_sql(ListDescription const& list, std::string_view newest_first, bool lettered)
 {
+    if (list.index.name.empty())
+        return {};
     auto const window = list.next_parameter;
     auto const matched = lettered ? std::string("instr(k.text, ?1) > 0") : std::string("k.text MATCH ?1");
     return fmt::format(
@@ -33,10 +35,32 @@ std::string closest_kept_sql(ListDescription const& list, std::string_view newes
         window + 1);
 }
 
+ListDescription newest_of(ListDescription list, std::string const& order)
+{
+    list.order = order;
+    return list;
+}
+
+// Where the kept texts are the listed rows' alone (a list whose filters
+// take no parameter of their own and are kept as its fixed ones), and the
+// newest are the greatest ids.
+std::string newest_kept_sql(ListDescription const& list, std::string_view newest_first)
+{
+    if (list.index.name.empty() || list.filters != "1" || list.fixed_filters.empty()
+        || newest_first != fmt::format("{} DESC", list.index.id))
+        return {};
+    return fmt::format("SELECT {} {} WHERE {} IN (SELECT rowid FROM {} ORDER BY rowid DESC LIMIT ?{} OFFSET ?{}) "
+                       "ORDER BY {}",
+                       list.record, list.from, list.index.id, list.index.name, list.next_parameter,
+                       list.next_parameter + 1, newest_first);
+}
+
 } // namespace
 
 ClosestFirst::ClosestFirst(ListDescription const& list, std::string_view newest_first)
     : list(list)
+    , newest(window_sql(newest_of(list, fmt::format("ORDER BY {}", newest_first))))
+    , newest_kept(newest_kept_sql(list, newest_first))
     , plain(window_sql(list))
     , kept { closest_kept_sql(list, newest_first, false), closest_kept_sql(list, newest_first, true) }
 {

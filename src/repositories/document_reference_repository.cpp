@@ -143,19 +143,17 @@ std::string closeness_sql(ReferenceKind const& kind)
                        kind.label, kind.key);
 }
 
-// The orders a kind's records come in: the whole list's, the newest first
-// that the choice suggests before anything is typed, and for a typed text
-// the closest first, then the newest.
-enum class Order { whole, newest, closest };
-constexpr std::array kOrders { Order::whole, Order::newest, Order::closest };
+// The orders a kind's records come in: the whole list's, and the
+// suggestions' (the closest first to a typed text, then the newest, which
+// alone order them before anything is typed).
+enum class Order { whole, closest };
+constexpr std::array kOrders { Order::whole, Order::closest };
 
 std::string order_by(ReferenceKind const& kind, Order order)
 {
     switch (order) {
     case Order::whole:
         return fmt::format("ORDER BY {}", kind.whole_order);
-    case Order::newest:
-        return fmt::format("ORDER BY {}", kind.newest_first);
     case Order::closest:
         return fmt::format("ORDER BY {}, {}", closeness_sql(kind), kind.newest_first);
     }
@@ -182,8 +180,7 @@ struct ReferenceList {
                         .index
                         = { .name = kind.index, .id = kind.id, .sources = kind.label_sources, .lines_marked = true } }
         , rows(db::rows_sql(description))
-        , window(db::window_sql(description))
-        , closest(description, kind.newest_first)
+        , suggestions(description, kind.newest_first)
     {
     }
     ReferenceList(ReferenceList const&) = delete;
@@ -196,9 +193,7 @@ struct ReferenceList {
     std::array<db::ListColumn, 2> label;
     db::ListDescription description;
     std::string rows;
-    std::string window;
-    // The closest first, for a typed text.
-    db::ClosestFirst closest;
+    db::ClosestFirst suggestions;
 };
 
 ReferenceList const& reference_list(ReferenceKind const& kind, Order order)
@@ -244,10 +239,7 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
     auto const* kind = kind_of(reference_table);
     if (!kind)
         return std::vector<ReferenceOption> {};
-    if (window.search.empty())
-        return connection.query<ReferenceOption>(reference_list(*kind, Order::newest).window, db::read<ReferenceOption>,
-                                                 nullptr, nullptr, nullptr, window.limit, window.offset);
-    return db::read_closest_first<ReferenceOption>(connection, reference_list(*kind, Order::closest).closest, window);
+    return db::read_suggestions<ReferenceOption>(connection, reference_list(*kind, Order::closest).suggestions, window);
 }
 
 std::array<db::ListDescription const*, 3> kept_labels()

@@ -36,24 +36,6 @@ db::ListDescription lots_offered(std::string_view filters, int next_parameter)
     };
 }
 
-// Without a search no lot ranks before another: the newest come first,
-// read so from the lots' own order.
-db::ListDescription unranked(db::ListDescription list)
-{
-    list.order = "ORDER BY l.id DESC";
-    return list;
-}
-
-// A window without a search, with the list's own arguments (`args`) after
-// the search's.
-template <class... Args>
-Result<std::vector<TraceLot>> unsearched_window(db::Connection& connection, std::string const& sql,
-                                                ListWindow const& window, Args const&... args)
-{
-    return connection.query<TraceLot>(sql, db::read<TraceLot>, nullptr, nullptr, nullptr, args..., window.limit,
-                                      window.offset);
-}
-
 // A batch's output lot is searched by its number as kept: a lot numbered
 // anew, or a batch that puts out another lot, changes what is kept.
 constexpr std::array kInternalLotNumbers {
@@ -133,27 +115,19 @@ db::ListDescription const supplier_lot_picks = lots_offered("l.supplier_id = ?4 
 // The lots that a production batch put out.
 db::ListDescription const internal_lot_picks = internal_lots_offered();
 
+// A supplier's lots are few beside all the lots: their numbers are read
+// through the supplier's own, as they are.
 Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,
                                                  ListWindow const& window)
 {
-    static auto const unsearched = db::window_sql(unranked(supplier_lot_picks));
-    static auto const searched = db::window_sql(supplier_lot_picks);
-    if (window.search.empty())
-        return unsearched_window(connection, unsearched, window, supplier_id);
-    // A supplier's lots are few beside all the lots: their numbers are read
-    // through the supplier's own.
-    return connection.query<TraceLot>(searched, db::read<TraceLot>, window.search_pattern(),
-                                      equal_pattern(window.search), starts_with_pattern(window.search), supplier_id,
-                                      window.limit, window.offset);
+    static db::ClosestFirst const suggestions(supplier_lot_picks, kNewestFirst);
+    return db::read_suggestions<TraceLot>(connection, suggestions, window, supplier_id);
 }
 
 Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
 {
-    static auto const unsearched = db::window_sql(unranked(internal_lot_picks));
-    static db::ClosestFirst const closest(internal_lot_picks, kNewestFirst);
-    if (window.search.empty())
-        return unsearched_window(connection, unsearched, window);
-    return db::read_closest_first<TraceLot>(connection, closest, window);
+    static db::ClosestFirst const suggestions(internal_lot_picks, kNewestFirst);
+    return db::read_suggestions<TraceLot>(connection, suggestions, window);
 }
 
 } // namespace quorbel::traceability_repository

@@ -355,7 +355,8 @@ TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
 // the kept numbers or, while a write beside the program has marked some, as
 // the lots are now: numbered as typed in any script's case, then beginning
 // with it, then holding it, each part newest first, every window of them;
-// only lots that a batch puts out, each once.
+// only lots that a batch puts out, each once; before anything is typed,
+// the newest first.
 TEST_F(TraceabilityTest, InternalLotSuggestionsFollowTheLotsWhereverTheyAreRead)
 {
     std::vector<std::string> const numbered { "LÒTTO-1", "lòtto-1", "Lòtto-12", "X-LÒTTO-1", "12",  "1",   "A1B", "P%1",
@@ -392,7 +393,7 @@ TEST_F(TraceabilityTest, InternalLotSuggestionsFollowTheLotsWhereverTheyAreRead)
         return ids;
     };
     auto const windows_hold_the_suggestions = [&](std::string const& when) {
-        for (std::string const search : { "lòtto-1", "LÒTTO", "1", "12", "b", "ab", "%1", "_", "x-l", "absent" }) {
+        for (std::string const search : { "", "lòtto-1", "LÒTTO", "1", "12", "b", "ab", "%1", "_", "x-l", "absent" }) {
             auto const expected = expected_of(search);
             for (std::size_t offset = 0; offset <= expected.size(); offset += 2) {
                 std::vector<std::int64_t> suggested;
