@@ -6,33 +6,40 @@ namespace quorbel::db {
 
 namespace {
 
-// One part of the suggestions, the records whose kept text `holds` (a
-// condition on the kept table "k") newest first. Where the newest come last
-// by id, the kept texts give the part in that order, without a sort.
-std::string kept_part(ListDescription const& list, std::string_view newest_first, std::string_view holds)
+// One part of the suggestions, the records whose kept text (the table "k")
+// `holds`, found in the index `matched` ("k" itself, or the kept letters
+// as "m"), newest first. Where the newest come last by id, the index gives
+// the part in that order, without a sort.
+std::string kept_part(ListDescription const& list, std::string_view newest_first, std::string_view holds,
+                      bool through_letters = false)
 {
     auto const tables = std::string_view(list.from).substr(std::string_view("FROM ").size());
-    auto const kept_order = newest_first == fmt::format("{} DESC", list.index.id) ? std::string("k.rowid DESC")
+    auto const matched = through_letters ? std::string("m") : std::string("k");
+    auto const kept_order = newest_first == fmt::format("{} DESC", list.index.id) ? matched + ".rowid DESC"
                                                                                   : std::string(newest_first);
-    return fmt::format("SELECT * FROM (SELECT {} FROM {} k CROSS JOIN {} WHERE {} AND {} = k.rowid AND ({}) "
+    auto const letters = through_letters ? fmt::format("{} m CROSS JOIN ", letters_table(list)) : std::string();
+    auto const joined = through_letters ? std::string(" AND k.rowid = m.rowid") : std::string();
+    return fmt::format("SELECT * FROM (SELECT {} FROM {}{} k CROSS JOIN {} WHERE {}{} AND {} = k.rowid AND ({}) "
                        "ORDER BY {})",
-                       list.record, list.index.name, tables, holds, list.index.id, plain_filters(list), kept_order);
+                       list.record, letters, list.index.name, tables, holds, joined, list.index.id, plain_filters(list),
+                       kept_order);
 }
 
 // The parts in turn, a compound reading each only as far as the window
 // reaches: the line that is the text, then a line that begins with it and
-// none that is it, then a match with neither.
+// none that is it, then a match with neither, found through the kept
+// letters for a text shorter than a trigram.
 std::string closest_kept_sql(ListDescription const& list, std::string_view newest_first, bool lettered)
 {
     if (list.index.name.empty())
         return {};
     auto const window = list.next_parameter;
-    auto const matched = lettered ? std::string("instr(k.text, ?1) > 0") : std::string("k.text MATCH ?1");
+    auto const matched = lettered ? fmt::format("{} MATCH ?1", letters_table(list)) : std::string("k.text MATCH ?1");
     return fmt::format(
         "{} UNION ALL {} UNION ALL {} LIMIT ?{} OFFSET ?{}", kept_part(list, newest_first, "k.text MATCH ?2"),
         kept_part(list, newest_first, fmt::format("k.text MATCH ?3 AND instr(k.text, ?{}) = 0", window + 3)),
-        kept_part(list, newest_first, fmt::format("{} AND instr(k.text, ?{}) = 0", matched, window + 2)), window,
-        window + 1);
+        kept_part(list, newest_first, fmt::format("{} AND instr(k.text, ?{}) = 0", matched, window + 2), lettered),
+        window, window + 1);
 }
 
 ListDescription newest_of(ListDescription list, std::string const& order)

@@ -35,10 +35,11 @@ struct ClosestFirst {
     // list's own parameters, then the window.
     std::string plain;
     // Through the kept lines, each part read only as far as the window
-    // reaches, for a search of a trigram or more or shorter: the search,
-    // the phrases of the line that is the text and of one that begins with
-    // it, the list's own parameters, the window, then those two lines.
-    // Empty for a list that keeps no texts.
+    // reaches, for a search of a trigram or more or shorter: the search as
+    // its index binds it (`IndexedSearch::bound`), the phrases of the line
+    // that is the text and of one that begins with it, the list's own
+    // parameters, the window, then those two lines. Empty for a list that
+    // keeps no texts.
     std::array<std::string, 2> kept;
 };
 
@@ -64,10 +65,8 @@ Result<std::vector<Row>> read_suggestions(Connection& connection, ClosestFirst c
         return plain(statements.plain);
     auto const line = line_search(window.search, true);
     auto const beginning = line_search(window.search, false);
-    // A text shorter than a trigram is tested in each kept text read.
-    return connection.query<Row>(statements.kept.at(search->lettered), read<Row>,
-                                 search->lettered ? search->folded : search->bound, line.bound, beginning.bound,
-                                 args..., window.limit, window.offset, beginning.folded, line.folded);
+    return connection.query<Row>(statements.kept.at(search->lettered), read<Row>, search->bound, line.bound,
+                                 beginning.bound, args..., window.limit, window.offset, beginning.folded, line.folded);
 }
 
 } // namespace quorbel::db

@@ -207,10 +207,6 @@ std::string kept_texts_sql(ListDescription const& list, std::string const& rows)
                        searched_text_sql(list), list.from, where);
 }
 
-// The index of the kept texts' letters (`lettered_text`), through which a
-// search shorter than a trigram finds its rows: one term of it.
-std::string letters_table(ListDescription const& list) { return std::string(list.index.name) + "_letters"; }
-
 // The table of the list's kept facts.
 std::string facts_table(ListDescription const& list) { return std::string(list.index.name) + "_facts"; }
 
@@ -597,6 +593,8 @@ std::string letters_of(std::string_view search)
 }
 
 } // namespace
+
+std::string letters_table(ListDescription const& list) { return std::string(list.index.name) + "_letters"; }
 
 std::optional<IndexedSearch> indexed_search(std::string_view search)
 {

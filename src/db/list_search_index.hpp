@@ -41,6 +41,11 @@ struct IndexedSearch {
 // None for an empty search, which every row matches.
 std::optional<IndexedSearch> indexed_search(std::string_view search);
 
+// The index of the kept texts' letters (`lettered_text`), through which a
+// search shorter than a trigram finds its rows: one term of it, its
+// `IndexedSearch::bound`.
+std::string letters_table(ListDescription const& list);
+
 // What each line of a kept text of a list that marks its lines begins
 // with: two characters no shown text holds, so that with one character more
 // they make a trigram, and a phrase of them and a search is found only at a
