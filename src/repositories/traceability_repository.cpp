@@ -46,7 +46,9 @@ constexpr std::array kInternalLotNumbers {
 db::ListDescription internal_lots_offered()
 {
     auto list = lots_offered("1", 4);
-    list.fixed_filters = "l.id IN (SELECT pb.output_lot_id FROM production_batches pb)";
+    // Asked of each lot, so that a write's few lots are not tested against
+    // every batch's.
+    list.fixed_filters = "EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id)";
     list.index = {
         .name = "list_search_internal_lots", .id = "l.id", .sources = kInternalLotNumbers, .lines_marked = true
     };
