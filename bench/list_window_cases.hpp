@@ -259,8 +259,9 @@ inline std::vector<WindowCase> lot_list_cases()
 }
 
 // The archive and its reference choice beyond the four searches: a window
-// 1,000 rows deep, two characters, a year, a date, a number as shown, and
-// the file badges, which the search looks for on the disk.
+// 1,000 rows deep, two characters, a year, a date, a number as shown, the
+// file badges, which the search looks for on the disk, and for the choice
+// two letters on no label.
 inline std::vector<WindowCase> archive_cases()
 {
     using Json = nlohmann::ordered_json;
@@ -286,12 +287,12 @@ inline std::vector<WindowCase> archive_cases()
           "get_document_reference_options",
           Json { { "referenceTable", "lots" }, { "limit", 30 } },
           "/api/documents/reference-options?referenceTable=lots&limit=30",
-          { { "two", "01" }, { "year", "2024" }, { "number", "1556" } } },
+          { { "two", "01" }, { "year", "2024" }, { "number", "1556" }, { "short-rare", "qz" } } },
         { "reference-ncs",
           "get_document_reference_options",
           Json { { "referenceTable", "delivery_control_issues" }, { "limit", 30 } },
           "/api/documents/reference-options?referenceTable=delivery_control_issues&limit=30",
-          { { "two", "RC" }, { "year", "2024" }, { "number", "0609" } } },
+          { { "two", "RC" }, { "year", "2024" }, { "number", "0609" }, { "short-rare", "qz" } } },
     };
     std::vector<WindowCase> cases;
     for (auto const& list : lists) {

@@ -36,10 +36,12 @@ db::ListDescription lots_offered(std::string_view filters, int next_parameter)
     };
 }
 
-// A batch's output lot is searched by its number as kept: a lot numbered
-// anew, or a batch that puts out another lot, changes what is kept.
+// A batch's output lot is searched by its number as kept, and listed with
+// its food: a lot numbered anew or of another food, a food that comes or
+// goes, or a batch that puts out another lot, changes what is kept.
 constexpr std::array kInternalLotNumbers {
-    db::KeptSource { .table = "lots", .rows = "SELECT {row}.id", .columns = "id, number" },
+    db::KeptSource { .table = "lots", .rows = "SELECT {row}.id", .columns = "id, number, food_id" },
+    db::KeptSource { .table = "foods", .rows = "SELECT id FROM lots WHERE food_id = {row}.id", .columns = "id" },
     db::KeptSource { .table = "production_batches", .rows = "SELECT {row}.output_lot_id", .columns = "output_lot_id" },
 };
 

@@ -355,8 +355,8 @@ TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
 // the kept numbers or, while a write beside the program has marked some, as
 // the lots are now: numbered as typed in any script's case, then beginning
 // with it, then holding it, each part newest first, every window of them;
-// only lots that a batch puts out, each once; before anything is typed,
-// the newest first.
+// only lots that a batch puts out, each once, and whose food is known;
+// before anything is typed, the newest first.
 TEST_F(TraceabilityTest, InternalLotSuggestionsFollowTheLotsWhereverTheyAreRead)
 {
     std::vector<std::string> const numbered { "LÒTTO-1", "lòtto-1", "Lòtto-12", "X-LÒTTO-1", "12",  "1",   "A1B", "P%1",
@@ -416,7 +416,8 @@ TEST_F(TraceabilityTest, InternalLotSuggestionsFollowTheLotsWhereverTheyAreRead)
     windows_hold_the_suggestions("kept");
 
     execute_sql("UPDATE lots SET number = 'lòtto-1x' WHERE id = 101; DELETE FROM production_batches WHERE id = 112;"
-                "UPDATE production_batches SET output_lot_id = 200 WHERE id = 200;");
+                "UPDATE production_batches SET output_lot_id = 200 WHERE id = 200;"
+                "UPDATE lots SET food_id = 77 WHERE id = 104;");
     windows_hold_the_suggestions("changed beside the program");
     ASSERT_TRUE(call("set_locale", { { "locale", "it" } }));
     wait_for_search_texts();
