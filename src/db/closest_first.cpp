@@ -7,9 +7,9 @@ namespace quorbel::db {
 namespace {
 
 // One part of the suggestions, the records whose kept text (the table "k")
-// `holds`, found in the index `matched` ("k" itself, or the kept letters
-// as "m"), newest first. Where the newest come last by id, the index gives
-// the part in that order, without a sort.
+// `holds`, found through the kept texts themselves or, `through_letters`,
+// through the kept letters (as "m"), newest first. Where the newest come
+// last by id, that index gives the part in that order, without a sort.
 std::string kept_part(ListDescription const& list, std::string_view newest_first, std::string_view holds,
                       bool through_letters = false)
 {
@@ -42,6 +42,7 @@ std::string closest_kept_sql(ListDescription const& list, std::string_view newes
         window, window + 1);
 }
 
+// The list in another order, which it names and which must outlive it.
 ListDescription newest_of(ListDescription list, std::string const& order)
 {
     list.order = order;
