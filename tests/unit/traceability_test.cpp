@@ -415,9 +415,11 @@ TEST_F(TraceabilityTest, InternalLotSuggestionsFollowTheLotsWhereverTheyAreRead)
     EXPECT_EQ(query_text("SELECT COUNT(*) FROM list_search_changed"), "0");
     windows_hold_the_suggestions("kept");
 
+    // Alone, so that no other change has the lots read as they are now.
+    execute_sql("UPDATE lots SET food_id = 77 WHERE id = 104;");
+    windows_hold_the_suggestions("a lot's food gone beside the program");
     execute_sql("UPDATE lots SET number = 'lòtto-1x' WHERE id = 101; DELETE FROM production_batches WHERE id = 112;"
-                "UPDATE production_batches SET output_lot_id = 200 WHERE id = 200;"
-                "UPDATE lots SET food_id = 77 WHERE id = 104;");
+                "UPDATE production_batches SET output_lot_id = 200 WHERE id = 200;");
     windows_hold_the_suggestions("changed beside the program");
     ASSERT_TRUE(call("set_locale", { { "locale", "it" } }));
     wait_for_search_texts();
