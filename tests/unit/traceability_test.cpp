@@ -393,6 +393,11 @@ TEST_F(TraceabilityTest, InternalLotSuggestionsFollowTheLotsWhereverTheyAreRead)
         return ids;
     };
     auto const windows_hold_the_suggestions = [&](std::string const& when) {
+        // The rule's lots are those the tables offer now, not the kept ones.
+        EXPECT_EQ(std::to_string(ok("get_internal_lots").size()),
+                  query_text("SELECT COUNT(*) FROM lots l JOIN foods f ON f.id = l.food_id WHERE EXISTS "
+                             "(SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id)"))
+            << when;
         for (std::string const search : { "", "lòtto-1", "LÒTTO", "1", "12", "b", "ab", "%1", "_", "x-l", "absent" }) {
             auto const expected = expected_of(search);
             for (std::size_t offset = 0; offset <= expected.size(); offset += 2) {
@@ -415,13 +420,19 @@ TEST_F(TraceabilityTest, InternalLotSuggestionsFollowTheLotsWhereverTheyAreRead)
     EXPECT_EQ(query_text("SELECT COUNT(*) FROM list_search_changed"), "0");
     windows_hold_the_suggestions("kept");
 
-    // Alone, so that no other change has the lots read as they are now.
+    // Each alone, so that no other change has the lots read as they are now.
     execute_sql("UPDATE lots SET food_id = 77 WHERE id = 104;");
     windows_hold_the_suggestions("a lot's food gone beside the program");
+    // Made again, the lot of an unknown food keeps no number.
+    ASSERT_TRUE(call("set_locale", { { "locale", "it" } }));
+    wait_for_search_texts();
+    execute_sql("INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, "
+                "created_by) VALUES (77, '77', 'Cesto grande', 1, 2, 13, 'IT', 1);");
+    windows_hold_the_suggestions("that food come beside the program");
     execute_sql("UPDATE lots SET number = 'lòtto-1x' WHERE id = 101; DELETE FROM production_batches WHERE id = 112;"
                 "UPDATE production_batches SET output_lot_id = 200 WHERE id = 200;");
     windows_hold_the_suggestions("changed beside the program");
-    ASSERT_TRUE(call("set_locale", { { "locale", "it" } }));
+    ASSERT_TRUE(call("set_locale", { { "locale", "en" } }));
     wait_for_search_texts();
     windows_hold_the_suggestions("made again");
 }
